@@ -1,0 +1,34 @@
+# Helpers shared by the folders: library naming and the kernel import library.
+
+# Gives a shared library its Windows file name (NAME.DLL) on every target.
+function(zp_windows_library_name target name)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".DLL")
+  if(WIN32)
+    # The import library CMake would make is never used: everything links the kernel by ordinal.
+    set_target_properties(${target} PROPERTIES IMPORT_PREFIX "lib" IMPORT_SUFFIX ".cmake-implib.a")
+  endif()
+endfunction()
+
+# Static runtime on Windows, so no mingw DLL has to sit beside our programs.
+function(zp_static_windows_runtime target)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# Makes a test program that CTest runs (under wine on the win32 target).
+function(zp_add_gtest target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE zp_test_support ${ARG_LIBS} GTest::gtest_main)
+  zp_static_windows_runtime(${target})
+  add_dependencies(${target} zp_runtime)
+  if(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${ZP_OUTPUT_DIR}
+                         PROPERTIES FIXTURES_REQUIRED WINE TIMEOUT 300)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${ZP_OUTPUT_DIR}
+                         PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

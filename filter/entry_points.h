@@ -1,0 +1,13 @@
+// The module's exported entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/call_convention.h"
+#include "filter/host_records.h"
+#include "filter/system_services.h"
+
+FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request);
+FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request);
+FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request);
+FLT_EXPORT BOOL FLT_CALL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

@@ -1,0 +1,21 @@
+// Result codes every entry point returns and format codes fltInfo reports.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+    ResultSuccess = 1,
+    ResultNotRecognized = 0,
+    ResultNoMemory = -1,
+    ResultWriteError = -5,
+    ResultReadError = -7,
+    ResultBadFormat = -9,
+    ResultOpenError = -10,
+    ResultCreateError = -14,
+    ResultBadBitsPerPixel = -27,
+};
+
+enum : int32_t {
+    FormatEpsRaster = 16,   // PostScript text with a hexadecimal image, read by this module
+    FormatEpsPreview = 63,  // binary-header EPS, read through its TIFF preview by the companion
+};

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the tools around them use, on Debian 12, as root.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+dpkg --add-architecture i386
+apt-get update -q
+apt-get install -y -q --no-install-recommends \
+  g++ cmake make ninja-build pkg-config googletest libbenchmark-dev \
+  libpng-dev libtiff-dev libtiff-tools zlib1g-dev \
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
+  wine wine32:i386 \
+  ghostscript netpbm epstool imagemagick \
+  clang libclang-rt-14-dev time

@@ -1,0 +1,63 @@
+#include "tests/support/test_files.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+long processId() {
+#if defined(_WIN32)
+    return long(GetCurrentProcessId());
+#else
+    return long(getpid());
+#endif
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& suffix) {
+    static std::atomic<int> counter{0};
+    const auto folder = std::filesystem::temp_directory_path();
+    path_ = (folder / ("zpeps-" + std::to_string(processId()) + "-" + std::to_string(counter++) + suffix)).string();
+}
+
+TempFile::~TempFile() { std::remove(path_.c_str()); }
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string readFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string programFolder() {
+#if defined(_WIN32)
+    char name[1024];
+    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+    return std::filesystem::path(std::string(name, length)).parent_path().string();
+#else
+    return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+#endif
+}
+
+std::string crlfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}

@@ -1,0 +1,28 @@
+// Counts and failure controls shared by the kernel's services and its test controls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct KernelCounters {
+    std::atomic<int32_t> allocations{0};
+    std::atomic<int32_t> writes{0};
+    std::atomic<int32_t> systemWrites{0};
+    std::atomic<int32_t> liveBlocks{0};
+    std::atomic<int32_t> openHandles{0};
+    std::atomic<int32_t> liveBitmaps{0};
+    std::atomic<int32_t> livePalettes{0};
+    // The value of the matching count at which the failure happens; 0 is off.
+    std::atomic<int32_t> failAllocationAt{0};
+    std::atomic<int32_t> shortWriteAt{0};
+    std::atomic<int32_t> failSystemWritesFrom{0};
+};
+
+KernelCounters& kernelCounters();
+
+// Counts one event and tells whether the control armed for it fires now.
+inline bool countAndCheck(std::atomic<int32_t>& count, const std::atomic<int32_t>& armedAt) {
+    const int32_t n = count.fetch_add(1) + 1;
+    const int32_t at = armedAt.load();
+    return at != 0 && n == at;
+}

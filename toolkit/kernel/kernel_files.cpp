@@ -1,0 +1,279 @@
+// Kernel file handles behind exchangeable per-thread hooks.
+//
+// Each handle keeps one buffer that serves either reads or writes. Small reads are served from
+// read-ahead and small writes collect until the buffer is full; the position every caller sees is
+// exactly the one unbuffered calls would give. A failed system write puts the handle in error: the
+// write that saw it and every later one report a short count, and the close reports a negative result.
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "toolkit/kernel/kernel_counters.h"
+#include "toolkit/kernel/kernel_toolkit.h"
+#include "toolkit/kernel/system_file.h"
+
+namespace {
+
+constexpr uint32_t kBufferSize = 64 * 1024;
+constexpr int32_t kMaxHandles = 4096;
+
+struct KernelFile {
+    std::atomic<bool> inUse{false};
+    int descriptor = -1;
+    bool inError = false;
+    int64_t systemPosition = 0;  // where the system's own file pointer stands
+    uint8_t* buffer = nullptr;
+    uint32_t readNext = 0;  // read-ahead holds the file bytes [systemPosition - readEnd, systemPosition)
+    uint32_t readEnd = 0;
+    uint32_t pendingWrite = 0;  // bytes collected for the position systemPosition onwards
+};
+
+std::array<KernelFile, kMaxHandles>& fileTable() {
+    static std::array<KernelFile, kMaxHandles> table;
+    return table;
+}
+
+std::mutex& fileTableMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+KernelFile* fileFor(int32_t handle) {
+    if (handle < 0 || handle >= kMaxHandles) return nullptr;
+    KernelFile& file = fileTable()[size_t(handle)];
+    return file.inUse.load(std::memory_order_acquire) ? &file : nullptr;
+}
+
+int64_t logicalPosition(const KernelFile& file) {
+    return file.systemPosition - (file.readEnd - file.readNext) + file.pendingWrite;
+}
+
+int64_t writeToSystem(KernelFile& file, const uint8_t* bytes, uint32_t count) {
+    KernelCounters& counters = kernelCounters();
+    const int32_t n = counters.systemWrites.fetch_add(1) + 1;
+    const int32_t from = counters.failSystemWritesFrom.load();
+    if (from != 0 && n >= from) return -1;
+    uint32_t done = 0;
+    while (done < count) {
+        const int64_t written = systemWrite(file.descriptor, bytes + done, count - done);
+        if (written <= 0) break;
+        done += uint32_t(written);
+    }
+    file.systemPosition += done;
+    return done;
+}
+
+bool flushWrites(KernelFile& file) {
+    if (file.pendingWrite == 0) return !file.inError;
+    const uint32_t count = file.pendingWrite;
+    file.pendingWrite = 0;
+    if (writeToSystem(file, file.buffer, count) != int64_t(count)) file.inError = true;
+    return !file.inError;
+}
+
+// Gives the system file pointer back the position the caller sees, so that a write may follow reads.
+void dropReadAhead(KernelFile& file) {
+    if (file.readEnd == file.readNext) {
+        file.readNext = file.readEnd = 0;
+        return;
+    }
+    const int64_t position = logicalPosition(file);
+    file.readNext = file.readEnd = 0;
+    file.systemPosition = systemSeek(file.descriptor, position, kSeekFromStart);
+}
+
+bool ensureBuffer(KernelFile& file) {
+    if (file.buffer == nullptr) file.buffer = static_cast<uint8_t*>(std::malloc(kBufferSize));
+    return file.buffer != nullptr;
+}
+
+int64_t readFromSystem(KernelFile& file, uint8_t* into, uint32_t count) {
+    const int64_t n = systemRead(file.descriptor, into, count);
+    if (n > 0) file.systemPosition += n;
+    return n;
+}
+
+int32_t FLT_CALL openFile(const char* name, int32_t openFlags, int32_t permission) {
+    const int descriptor = systemOpen(name, openFlags, permission);
+    if (descriptor < 0) return -1;
+    std::lock_guard<std::mutex> lock(fileTableMutex());
+    for (int32_t handle = 0; handle < kMaxHandles; ++handle) {
+        KernelFile& file = fileTable()[size_t(handle)];
+        if (file.inUse.load(std::memory_order_relaxed)) continue;
+        file.descriptor = descriptor;
+        file.inError = false;
+        file.systemPosition = 0;
+        file.buffer = nullptr;
+        file.readNext = file.readEnd = file.pendingWrite = 0;
+        file.inUse.store(true, std::memory_order_release);
+        kernelCounters().openHandles.fetch_add(1);
+        return handle;
+    }
+    systemClose(descriptor);
+    return -1;
+}
+
+int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || (count > 0 && buffer == nullptr)) return -1;
+    if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
+    uint8_t* into = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t buffered = file->readEnd - file->readNext;
+        if (buffered > 0) {
+            const uint32_t take = buffered < count - done ? buffered : count - done;
+            std::memcpy(into + done, file->buffer + file->readNext, take);
+            file->readNext += take;
+            done += take;
+            continue;
+        }
+        const uint32_t wanted = count - done;
+        if (wanted >= kBufferSize / 2 || !ensureBuffer(*file)) {
+            // Large reads go straight to the caller's buffer.
+            const int64_t n = readFromSystem(*file, into + done, wanted);
+            if (n <= 0) break;
+            done += uint32_t(n);
+            continue;
+        }
+        const int64_t n = readFromSystem(*file, file->buffer, kBufferSize);
+        if (n <= 0) break;
+        file->readNext = 0;
+        file->readEnd = uint32_t(n);
+    }
+    return int32_t(done);
+}
+
+int32_t FLT_CALL writeFile(int32_t handle, const void* buffer, uint32_t count) {
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || file->inError) return 0;
+    if (count == 0) return 0;
+    if (buffer == nullptr) return 0;
+    dropReadAhead(*file);
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (count >= kBufferSize || !ensureBuffer(*file)) {
+        if (!flushWrites(*file)) return 0;
+        const int64_t written = writeToSystem(*file, bytes, count);
+        if (written != int64_t(count)) {
+            file->inError = true;
+            return written < 0 ? 0 : int32_t(written);
+        }
+        return int32_t(count);
+    }
+    if (file->pendingWrite + count > kBufferSize && !flushWrites(*file)) return 0;
+    std::memcpy(file->buffer + file->pendingWrite, bytes, count);
+    file->pendingWrite += count;
+    return int32_t(count);
+}
+
+int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || origin < kSeekFromStart || origin > kSeekFromEnd) return -1;
+    if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
+    int64_t target;
+    if (origin == kSeekFromEnd) {
+        file->readNext = file->readEnd = 0;
+        const int64_t position = systemSeek(file->descriptor, offset, kSeekFromEnd);
+        if (position < 0) return -1;
+        file->systemPosition = position;
+        return int32_t(position);
+    }
+    target = origin == kSeekFromStart ? int64_t(offset) : logicalPosition(*file) + offset;
+    if (target < 0) return -1;
+    const int64_t bufferStart = file->systemPosition - file->readEnd;
+    if (file->readEnd > 0 && target >= bufferStart && target <= file->systemPosition) {
+        file->readNext = uint32_t(target - bufferStart);
+        return int32_t(target);
+    }
+    file->readNext = file->readEnd = 0;
+    const int64_t position = systemSeek(file->descriptor, target, kSeekFromStart);
+    if (position < 0) return -1;
+    file->systemPosition = position;
+    return int32_t(position);
+}
+
+int32_t FLT_CALL closeFile(int32_t handle) {
+    std::lock_guard<std::mutex> lock(fileTableMutex());
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr) return -1;
+    const bool flushed = flushWrites(*file);
+    const bool closed = systemClose(file->descriptor) == 0;
+    std::free(file->buffer);
+    file->buffer = nullptr;
+    file->descriptor = -1;
+    file->inUse.store(false, std::memory_order_release);
+    kernelCounters().openHandles.fetch_sub(1);
+    return flushed && closed ? 0 : -1;
+}
+
+int32_t FLT_CALL markInError(int32_t handle) {
+    KernelFile* file = fileFor(handle);
+    if (file != nullptr) file->inError = true;
+    return 0;
+}
+
+struct IoHooks {
+    KernelOpenHook open;
+    KernelReadHook read;
+    KernelWriteHook write;
+    KernelSeekHook seek;
+    KernelCloseHook close;
+};
+
+// Hooks act on the calling thread's file calls alone, so delegations on several threads stay apart.
+thread_local IoHooks currentHooks = {&openFile, &readFile, &writeFile, &seekFile, &closeFile};
+
+template <typename Hook>
+void swapSlot(void** slot, Hook& hook) {
+    if (slot == nullptr) return;
+    void* former = reinterpret_cast<void*>(hook);
+    hook = reinterpret_cast<Hook>(*slot);
+    *slot = former;
+}
+
+}  // namespace
+
+extern "C" int32_t FLT_CALL KernelOpen(const char* name, int32_t openFlags, int32_t permission) {
+    return currentHooks.open(name, openFlags, permission);
+}
+
+extern "C" int32_t FLT_CALL KernelRead(int32_t handle, void* buffer, uint32_t count) {
+    return currentHooks.read(handle, buffer, count);
+}
+
+extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
+    KernelCounters& counters = kernelCounters();
+    const KernelWriteHook write = currentHooks.write;
+    if (!countAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
+    // The armed short write stores one byte fewer and leaves the handle in error, as a full disk does.
+    const int32_t stored = write(handle, buffer, count - 1);
+    markInError(handle);
+    return stored < int32_t(count - 1) ? stored : int32_t(count - 1);
+}
+
+extern "C" int32_t FLT_CALL KernelSeek(int32_t handle, int32_t offset, int32_t origin) {
+    return currentHooks.seek(handle, offset, origin);
+}
+
+extern "C" int32_t FLT_CALL KernelClose(int32_t handle) {
+    return currentHooks.close(handle);
+}
+
+extern "C" int32_t FLT_CALL KernelSwapIoHooks(void** open, void** read, void** write, void** seek, void** close) {
+    swapSlot(open, currentHooks.open);
+    swapSlot(read, currentHooks.read);
+    swapSlot(write, currentHooks.write);
+    swapSlot(seek, currentHooks.seek);
+    swapSlot(close, currentHooks.close);
+    return 1;
+}
+
+extern "C" int32_t FLT_CALL KernelTestHooksAreDefault(void) {
+    const IoHooks& hooks = currentHooks;
+    return hooks.open == &openFile && hooks.read == &readFile && hooks.write == &writeFile &&
+                   hooks.seek == &seekFile && hooks.close == &closeFile
+               ? 1
+               : 0;
+}

@@ -1,0 +1,32 @@
+// What the toolkit's kernel offers its hosts and tests beyond the services the module imports:
+// releasing bitmap storage and palettes, reading a palette back, and the test controls.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/kernel_services.h"
+
+// Releases the storage KernelInitBitmap set up; the bitmap's storage pointer is cleared.
+KERNEL_API int32_t FLT_CALL KernelFreeBitmap(FltBitmap* bitmap);
+// Releases a palette made by KernelCreatePalette.
+KERNEL_API int32_t FLT_CALL KernelDestroyPalette(uintptr_t palette);
+// The entries of a palette (blue, green, red, 0 each) and their number; null for an unknown handle.
+KERNEL_API const uint8_t* FLT_CALL KernelPaletteEntries(uintptr_t palette, int32_t* count);
+
+// Test controls. Counting starts when a control is set; 0 turns a control off.
+// The n-th allocation (203, 204) from now on fails.
+KERNEL_API void FLT_CALL KernelTestFailAllocation(int32_t n);
+// The n-th KernelWrite call from now on stores one byte fewer than asked, as a full disk would.
+KERNEL_API void FLT_CALL KernelTestShortWrite(int32_t n);
+// From the n-th write to the system on (a flush or a large write), every system write fails.
+KERNEL_API void FLT_CALL KernelTestFailSystemWrites(int32_t n);
+// Allocations (203, 204) and KernelWrite calls made since the kernel was loaded.
+KERNEL_API int32_t FLT_CALL KernelTestAllocationCount(void);
+KERNEL_API int32_t FLT_CALL KernelTestWriteCount(void);
+// Blocks of 203 and 204 not yet freed, open handles, live bitmap storages and palettes.
+KERNEL_API int32_t FLT_CALL KernelTestLiveBlocks(void);
+KERNEL_API int32_t FLT_CALL KernelTestOpenHandles(void);
+KERNEL_API int32_t FLT_CALL KernelTestLiveBitmaps(void);
+KERNEL_API int32_t FLT_CALL KernelTestLivePalettes(void);
+// 1 when the calling thread's five hooks are the kernel's own.
+KERNEL_API int32_t FLT_CALL KernelTestHooksAreDefault(void);
