@@ -130,6 +130,8 @@ int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
             done += take;
             continue;
         }
+        // The read-ahead is used up; it must not describe bytes before a read that bypasses it.
+        file->readNext = file->readEnd = 0;
         const uint32_t wanted = count - done;
         if (wanted >= kBufferSize / 2 || !ensureBuffer(*file)) {
             // Large reads go straight to the caller's buffer.
@@ -172,15 +174,14 @@ int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
     KernelFile* file = fileFor(handle);
     if (file == nullptr || origin < kSeekFromStart || origin > kSeekFromEnd) return -1;
     if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
-    int64_t target;
     if (origin == kSeekFromEnd) {
-        file->readNext = file->readEnd = 0;
         const int64_t position = systemSeek(file->descriptor, offset, kSeekFromEnd);
-        if (position < 0) return -1;
+        if (position < 0) return -1;  // the system did not move: the read-ahead still describes the position
+        file->readNext = file->readEnd = 0;
         file->systemPosition = position;
         return int32_t(position);
     }
-    target = origin == kSeekFromStart ? int64_t(offset) : logicalPosition(*file) + offset;
+    const int64_t target = origin == kSeekFromStart ? int64_t(offset) : logicalPosition(*file) + offset;
     if (target < 0) return -1;
     const int64_t bufferStart = file->systemPosition - file->readEnd;
     if (file->readEnd > 0 && target >= bufferStart && target <= file->systemPosition) {

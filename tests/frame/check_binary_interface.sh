@@ -1,0 +1,35 @@
+#!/bin/sh
+# Reads the built module's export and import tables and checks them against the binary interface:
+# exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102 and nothing else; on Windows every kernel
+# service imported from QXKRN80N.DLL by ordinal, with no names.
+#   check_binary_interface.sh win32 OBJDUMP ZPEPS80N.DLL
+#   check_binary_interface.sh native NM ZPEPS80N.DLL
+set -eu
+kind=$1 tool=$2 module=$3
+fail() { echo "FAIL: $*"; exit 1; }
+
+if [ "$kind" = native ]; then
+  exports=$("$tool" -D --defined-only "$module" | awk '$2 ~ /^[TW]$/ {print $3}' | sort | tr '\n' ' ')
+  [ "$exports" = "DllMain fltInfo fltLoad fltSave " ] || fail "exported functions: $exports"
+  echo "exports: $exports"
+  exit 0
+fi
+
+dump=$("$tool" -p "$module")
+exports=$(printf '%s\n' "$dump" | sed -n '/Export Address Table -- Ordinal Base/,/^$/p' |
+  sed -n 's/.*+base\[ *\([0-9]*\)\].*/\1/p' | tr '\n' ' ')
+[ "$exports" = "1 100 101 102 " ] || fail "export ordinals: $exports"
+names=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |  sed '1d' | awk 'NF == 3 {print $3}' | tr '\n' ' ')
+[ "$names" = "DllMain fltInfo fltLoad fltSave " ] || fail "export names: $names"
+kernel=$(printf '%s\n' "$dump" | sed -n '/DLL Name: QXKRN80N.DLL/,/^$/p' | sed '1,2d')
+named=$(printf '%s\n' "$kernel" | awk 'NF >= 3 && $3 != "<none>"')
+[ -z "$named" ] || fail "kernel services imported by name: $named"
+ordinals=$(printf '%s\n' "$kernel" | awk 'NF >= 3 {print $2}' | sort -n | tr '\n' ' ')
+echo "kernel imports by ordinal: $ordinals"
+for wanted in 146 186 203 204 208 217 218 219 220 221 223; do
+  case " $ordinals " in *" $wanted "*) ;; *) fail "kernel service $wanted not imported" ;; esac
+done
+for got in $ordinals; do
+  case " 146 186 203 204 208 217 218 219 220 221 223 " in *" $got "*) ;; *) fail "unexpected import $got" ;; esac
+done
+echo "exports: $names at $exports"
