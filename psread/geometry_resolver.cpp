@@ -1,9 +1,65 @@
+// The geometry resolver: reads the file statement by statement, keeps the definitions, finds the image
+// call and measures it. The file position it leaves is where the hexadecimal samples begin.
 #include "psread/geometry_resolver.h"
 
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "psread/definition_table.h"
+#include "psread/image_operands.h"
+#include "psread/image_search.h"
+#include "psread/plain_text.h"
+#include "psread/statement_reader.h"
 
-int32_t resolveImageGeometry(FltInfoRequest*, char* statementBuffer) {
-    KernelFree(statementBuffer);
-    return ResultNotRecognized;
+namespace {
+
+// The one place that releases: the statement buffer first, then the entries in table order.
+struct ResolverStorage {
+    char* statement;
+    DefinitionTable table;
+    ~ResolverStorage() {
+        KernelFree(statement);
+        releaseDefinitions(&table);
+    }
+};
+
+bool isDefinition(const char* text, int32_t length) {
+    return text[0] == '/' && length >= 4 && textStartsWith(text + length - 3, "def");
+}
+
+}  // namespace
+
+int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
+    ResolverStorage storage;
+    storage.statement = statementBuffer;
+    storage.table.count = 0;
+    char* text = statementBuffer;
+    const int32_t fileHandle = request->fileHandle;
+    char endWord[kEndWordSize] = {};
+    ImageCall call = {1, 0};
+
+    // The buffer still holds the file's first bytes, unterminated: a reader that stores nothing must
+    // leave a proper text behind.
+    text[0] = '\0';
+    KernelSeek(fileHandle, 0, kSeekFromStart);
+    // The header line.
+    readStatement(fileHandle, text, endWord);
+
+    for (;;) {
+        // At the end of input whatever the buffer holds is measured as it stands, so that an image
+        // call on the last line without a line end still counts.
+        if (readStatement(fileHandle, text, endWord) != 1) {
+            call.components = 1;
+            break;
+        }
+        if (text[0] == '%') continue;
+        const int32_t length = textLength(text);
+        if (isDefinition(text, length)) {
+            if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
+            continue;
+        }
+        const ImageSearch search = searchImageCall(text, &storage.table, &call);
+        if (search == ImageSearch::Found) break;
+        if (search == ImageSearch::Failed) return ResultNotRecognized;
+    }
+    return resolveImageOperands(text, &storage.table, &call, request->fileInfo);
 }

@@ -1,5 +1,138 @@
+// The hex raster loader: identifies the file again on a handle of its own, which leaves the position on
+// the samples, sets up the host's bitmap and grey palette, and hands the decoded rows to the host.
 #include "psread/hex_raster_loader.h"
 
+#include "filter/byte_text.h"
+#include "filter/entry_points.h"
 #include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
+#include "psread/hex_decoder.h"
+#include "psread/raster_layout.h"
 
-int32_t loadHexRaster(FltLoadRequest*, FltFileInfo*) { return ResultBadFormat; }
+namespace {
+
+constexpr int32_t kPaletteSlots = 256;
+constexpr int32_t kRowFlagsEvery = 3;
+constexpr int32_t kRowFlagFirst = 4;
+constexpr int32_t kRowFlagLast = 8;
+constexpr int32_t kRowOrderTopDown = 0;
+
+const uint8_t kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+
+// The one place that releases: read buffer, row buffer, then the file.
+struct LoadStorage {
+    int32_t file = -1;
+    uint8_t* readBuffer = nullptr;
+    uint8_t* row = nullptr;
+    ~LoadStorage() {
+        KernelFree(readBuffer);
+        KernelFree(row);
+        if (file >= 0) KernelClose(file);
+    }
+};
+
+// The host may report a binary-header file as format 16; identifying it would take the preview branch
+// and leave the position anywhere, so such a file is refused first.
+bool beginsWithBinaryMagic(int32_t file) {
+    uint8_t head[4] = {};
+    return KernelRead(file, head, sizeof head) == int32_t(sizeof head) && bytesEqual(head, kBinaryMagic, 4);
+}
+
+void setGreyPalette(FltBitmap* bitmap, const RasterLayout& layout) {
+    uint8_t entries[kPaletteSlots * 4] = {};
+    if (layout.greyCount > 0) {
+        for (int32_t i = 0; i < layout.greyCount; ++i) {
+            const uint8_t grey = uint8_t(i * layout.greyStep);
+            entries[i * 4 + 0] = grey;
+            entries[i * 4 + 1] = grey;
+            entries[i * 4 + 2] = grey;
+        }
+        bitmap->paletteCount = layout.greyCount;
+    }
+    // A direct-colour bitmap may arrive with a count of its own; the table has 256 entries, no more.
+    if (bitmap->paletteCount > 0) {
+        const int32_t count = bitmap->paletteCount < kPaletteSlots ? bitmap->paletteCount : kPaletteSlots;
+        bitmap->palette = KernelCreatePalette(entries, count);
+    }
+}
+
+// The number of bytes the read brought; a failed read brings none.
+uint32_t fillBuffer(int32_t file, uint8_t* buffer, uint32_t size) {
+    const int32_t got = KernelRead(file, buffer, size);
+    return got > 0 ? uint32_t(got) : 0;
+}
+
+int32_t rowFlagsFor(int32_t rowIndex, int32_t height) {
+    int32_t flags = kRowFlagsEvery;
+    if (rowIndex == 0) flags |= kRowFlagFirst;
+    if (rowIndex == height - 1) flags |= kRowFlagLast;
+    return flags;
+}
+
+// Rows are counted by digits alone, across line breaks and refills. Only bytes a read brought are
+// decoded; a file that ends before the last row's digits gives ResultReadError after the rows that
+// were complete.
+int32_t deliverRows(const FltLoadRequest* request, const FltFileInfo* info, const LoadStorage& storage,
+                    int64_t bytesPerRow) {
+    const uint32_t bufferSize = request->readBufferSize;
+    uint32_t filled = fillBuffer(storage.file, storage.readBuffer, bufferSize);
+    uint32_t next = 0;
+    const uint64_t digitsPerRow = bytesPerRow > 0 ? uint64_t(bytesPerRow) * 2 : 0;
+    for (int32_t rowIndex = 0; rowIndex < info->height; ++rowIndex) {
+        uint64_t digits = 0;
+        while (digits < digitsPerRow) {
+            if (next == filled) {
+                filled = fillBuffer(storage.file, storage.readBuffer, bufferSize);
+                next = 0;
+                if (filled == 0) return ResultReadError;
+            }
+            next += decodeHexDigits(storage.readBuffer + next, filled - next, storage.row, &digits, digitsPerRow);
+        }
+        const int32_t accepted = request->rowCallback(request->userData, request->bitmap, storage.row,
+                                                      rowFlagsFor(rowIndex, info->height), rowIndex, 1,
+                                                      request->rowCallbackArg);
+        if (accepted != ResultSuccess) return accepted;
+    }
+    return ResultSuccess;
+}
+
+}  // namespace
+
+int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
+    // A read buffer of no bytes could never bring a digit; refused as a request this module cannot
+    // serve, before anything is opened or read.
+    if (request->readBufferSize == 0) return ResultBadFormat;
+    LoadStorage storage;
+    storage.file = KernelOpen(request->fileName, kOpenBinary, kPermissionRead);
+    if (storage.file < 0) return ResultOpenError;
+    if (beginsWithBinaryMagic(storage.file)) return ResultBadFormat;
+
+    FltInfoRequest identify = {};
+    identify.fileHandle = storage.file;
+    identify.fileInfo = info;
+    const int32_t identified = fltInfo(&identify);
+    // Without a fresh geometry and position there is nothing to decode from.
+    if (identified != ResultSuccess) return identified == ResultNoMemory ? ResultNoMemory : ResultBadFormat;
+
+    RasterLayout layout = {};
+    if (!rasterLayoutFor(info->bitsPerPixel, info->width, &layout)) return ResultBadFormat;
+    FltBitmap* bitmap = request->bitmap;
+    if ((bitmap->flags & kBitmapStorageReady) == 0) {
+        KernelInitBitmap(bitmap, info->width, info->height, info->bitsPerPixel);
+    }
+    setGreyPalette(bitmap, layout);
+    bitmap->rowOrder = kRowOrderTopDown;
+    if (bitmap->mode != 0 && bitmap->mode != 1) bitmap->mode = 0;
+
+    storage.readBuffer = static_cast<uint8_t*>(KernelAlloc(request->readBufferSize));
+    if (storage.readBuffer == nullptr) return ResultNoMemory;
+    // One row of 32-bit pixels at the wider of the two widths, plus 16 bytes, in 64 bits: a crafted
+    // width must never wrap to a short buffer.
+    const int64_t widest = bitmap->width > info->width ? bitmap->width : info->width;
+    const int64_t rowBufferSize = widest * 4 + 16;
+    if (rowBufferSize < layout.bytesPerRow || rowBufferSize < 1 || rowBufferSize > int64_t(UINT32_MAX))
+        return ResultNoMemory;
+    storage.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBufferSize)));
+    if (storage.row == nullptr) return ResultNoMemory;
+    return deliverRows(request, info, storage, layout.bytesPerRow);
+}

@@ -1,0 +1,27 @@
+// The definitions a PostScript text file makes (/name body def), kept in file order so that the first
+// definition of a name wins every lookup.
+#pragma once
+
+#include <cstdint>
+
+#include "psread/resolver_limits.h"
+
+// Each entry is a kernel block holding «name body» and its zero.
+struct DefinitionTable {
+    char* entries[kMaxDefinitions];
+    int32_t count;
+};
+
+// Stores the definition statement text, of length length, which begins with "/" and ends with "def":
+// the entry is the text between them, less the blank in front of "def". An abbreviation of "bind def"
+// or "load def" becomes «name def» and sets endWord (kEndWordSize bytes) to its name.
+// 1 stored or dropped (a full table, nothing after the slash), -1 when the entry could not be allocated.
+int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord);
+
+// The index of the first entry named word, or -1.
+int32_t findDefinition(const DefinitionTable* table, const char* word);
+
+// What follows an entry's name and the blank after it; empty for an entry without a blank.
+const char* definitionBody(const char* entry);
+
+void releaseDefinitions(DefinitionTable* table);

@@ -1,0 +1,74 @@
+// The image search: the last word decides, a procedure name replaces the text by its body, any other
+// word is cut off.
+#include "psread/image_search.h"
+
+#include "filter/byte_text.h"
+#include "psread/plain_text.h"
+#include "psread/resolver_limits.h"
+#include "psread/word_picker.h"
+
+namespace {
+
+// «... false 3 colorimage»: the count stands 12 characters before the end.
+constexpr int32_t kColorImageCountDistance = 12;
+
+// Replaces text by the body of entry and puts the word to go on with into word; true when that word is
+// "image", the sign of a body that carries the call with its operands in front of the width.
+bool enterBody(char* text, const char* entry, char* word) {
+    copyText(text, definitionBody(entry));
+    const int32_t third = pickWord(text, word, kWordBufferSize, 3);
+    if (third != kNoSuchWord) return third == kWordCopied && textEquals(word, "image");
+    const int32_t second = pickWord(text, word, kWordBufferSize, 2);
+    if (second != kNoSuchWord) {
+        int32_t blank = 0;
+        while (text[blank] != ' ') ++blank;
+        copyText(text, text + blank + 1);
+        int32_t end = 0;
+        while (text[end] != '\0' && text[end] != ' ') ++end;
+        text[end] = '\0';
+        return second == kWordCopied && textEquals(word, "image");
+    }
+    // A one-word body: the word in hand stays the name that was looked up.
+    return false;
+}
+
+// Cuts the last word and the blank in front of it; false when the text is a single word.
+bool cutLastWord(char* text) {
+    for (int32_t i = textLength(text) - 1; i >= 1; --i) {
+        if (text[i] == ' ') {
+            text[i] = '\0';
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ImageSearch searchImageCall(char* text, const DefinitionTable* table, ImageCall* call) {
+    char word[kWordBufferSize] = {};
+    // Entering the same body twice would repeat the same steps for ever, so a search that enters more
+    // bodies than there are entries has met a procedure that names itself.
+    int32_t bodiesEntered = 0;
+    for (;;) {
+        const bool fits = pickWord(text, word, sizeof word, kLastWord) == kWordCopied;
+        if (fits && textEquals(word, "image")) {
+            call->components = 1;
+            return ImageSearch::Found;
+        }
+        if (fits && textEquals(word, "colorimage")) {
+            const int32_t length = textLength(text);
+            if (length < kColorImageCountDistance) return ImageSearch::Failed;
+            call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
+            return ImageSearch::Found;
+        }
+        const int32_t found = fits ? findDefinition(table, word) : -1;
+        if (found >= 0) {
+            if (bodiesEntered == table->count) return ImageSearch::Failed;
+            ++bodiesEntered;
+            if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
+            continue;
+        }
+        if (!cutLastWord(text)) return ImageSearch::UsedUp;
+    }
+}
