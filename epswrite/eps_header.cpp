@@ -1,0 +1,57 @@
+// Header lines: those that carry numbers are formatted in the line buffer, the others go out as they are.
+#include "epswrite/eps_header.h"
+
+#include "epswrite/eps_lines.h"
+#include "epswrite/scaled_size.h"
+#include "filter/system_services.h"
+
+namespace {
+
+// The painting program after the definitions: one row of width bytes per readhexstring, the matrix
+// puts the first row on top, and the scale stretches the unit square to the bounding box.
+constexpr const char* kProgramLines[] = {
+    "/picstr width string def\r\n",
+    "/dopic {\r\n",
+    "gsave\r\n",
+    "width height 8\r\n",
+    "[width 0 0 height neg 0 height]\r\n",
+    "{currentfile picstr readhexstring pop}\r\n",
+    "image\r\n",
+    "grestore\r\n",
+    "} def\r\n",
+    "pixwidth pixheight scale\r\n",
+    "dopic\r\n",
+};
+
+void writeFormatted(int32_t handle, char* lineBuffer, const char* format, uint32_t value) {
+    wsprintfA(lineBuffer, format, value);
+    writeLineText(handle, lineBuffer);
+}
+
+void writeFormatted(int32_t handle, char* lineBuffer, const char* format, PrintedNumber value) {
+    wsprintfA(lineBuffer, format, value.sign, value.magnitude);
+    writeLineText(handle, lineBuffer);
+}
+
+}  // namespace
+
+void writeHeader(int32_t handle, char* lineBuffer, const FltBitmap& source, const FltBitmap& converted) {
+    const uint32_t width = uint32_t(converted.width);
+    const uint32_t height = uint32_t(converted.height);
+    const int64_t scaledWidth = scaledSize(source.width);
+    const int64_t scaledHeight = scaledSize(source.height);
+    const PrintedNumber boxWidth = signedNumber(scaledWidth);
+    const PrintedNumber boxHeight = signedNumber(scaledHeight);
+
+    wsprintfA(lineBuffer, "%%%%TemplateBox:0 0 %u %u\r\n", width, height);
+    writeLineText(handle, lineBuffer);
+    wsprintfA(lineBuffer, "%%%%BoundingBox: 0 0 %s%u %s%u\r\n", boxWidth.sign, boxWidth.magnitude, boxHeight.sign,
+              boxHeight.magnitude);
+    writeLineText(handle, lineBuffer);
+    writeLineText(handle, "%%PageOrigin:0 0\r\n");
+    writeFormatted(handle, lineBuffer, "/width %u def\r\n", width);
+    writeFormatted(handle, lineBuffer, "/height %u def\r\n", height);
+    writeFormatted(handle, lineBuffer, "/pixwidth %s%u def\r\n", unsignedNumber(scaledWidth));
+    writeFormatted(handle, lineBuffer, "/pixheight %s%u def\r\n", unsignedNumber(scaledHeight));
+    for (const char* text : kProgramLines) writeLineText(handle, text);
+}
