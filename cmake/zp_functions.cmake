@@ -32,3 +32,11 @@ function(zp_add_gtest target)
                          PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# Shared libraries must resolve every symbol when they are linked, except in sanitizer builds, where the
+# sanitizer runtime lives in the program that loads them.
+if(ZP_SANITIZE)
+  set(ZP_NO_UNDEFINED "")
+else()
+  set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
