@@ -1,0 +1,239 @@
+// epsfilter's commands end to end over the built module: usage, messages and exit statuses, saving each
+// input kind and reading the result back, and loading every depth the module delivers.
+#include <gtest/gtest.h>
+
+#include "tests/host/host_run.h"
+#include "tests/support/kernel_checks.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    int status;
+    std::string expectedOut;
+    std::string expectedErr;
+};
+
+TEST(HostCommandLine, HelpAndUsageErrors) {
+    const UsageCase cases[] = {
+        {{"--help"}, 0, "usage: epsfilter info FILE...", ""},
+        {{}, 2, "", "no command given"},
+        {{"convert", "a", "b"}, 2, "", "unknown command 'convert'"},
+        {{"info"}, 2, "", "info needs at least one file"},
+        {{"load", "only.eps"}, 2, "", "load needs two files"},
+        {{"save", "a.pgm", "b.eps", "c"}, 2, "", "save needs two files"},
+    };
+    for (const UsageCase& c : cases) {
+        const std::string name = c.args.empty() ? "(no arguments)" : c.args[0];
+        const HostRun run = runHost(c.args);
+        EXPECT_EQ(run.status, c.status) << name;
+        EXPECT_NE(run.out.find(c.expectedOut), std::string::npos) << name << ": " << run.out;
+        EXPECT_NE(run.err.find(c.expectedErr), std::string::npos) << name << ": " << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("usage:"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
+    TempFile text(".txt"), eps(".eps"), output(".pgm");
+    writeFileBytes(text.path(), "just some words, long enough to be read as a header\n");
+    const std::string missing = text.path() + ".missing";
+    const std::string noFolder = text.path() + ".none/out.eps";
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;  // in the error stream, or for "not recognised" in the output
+    };
+    const Case cases[] = {
+        {{"info", missing}, missing + ": cannot open the file (result -10 ResultOpenError)"},
+        {{"info", text.path()}, text.path() + ": not recognised"},
+        {{"save", missing, eps.path()}, missing + ": cannot open the file"},
+        {{"save", text.path(), eps.path()}, "unsupported image format"},
+        {{"load", missing, output.path()}, missing + ": cannot open the file (result -10 ResultOpenError)"},
+        {{"load", text.path(), output.path()}, "not recognised as an EPS file this filter reads"},
+        {{"load", text.path(), text.path() + ".bmp"}, "unsupported output format"},
+    };
+    for (const Case& c : cases) {
+        const KernelSnapshot before;
+        const HostRun run = runHost(c.args);
+        const std::string what = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(run.status, 1) << what;
+        EXPECT_NE((run.err + run.out).find(c.expected), std::string::npos) << what << ": " << run.err << run.out;
+        expectNothingHeld(before, what.c_str());
+    }
+    EXPECT_FALSE(fileExists(output.path())) << "a failed load leaves no output behind";
+}
+
+TEST(HostCommandLine, SaveIntoMissingFolderReportsCreateError) {
+    TempFile input(".pgm");
+    writeFileBytes(input.path(), pnmBytes(2, 1, 1, {0, 255}));
+    const HostRun run = runHost({"save", input.path(), input.path() + ".none/out.eps"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot create the file (result -14 ResultCreateError)"), std::string::npos) << run.err;
+}
+
+// Each input: its file bytes, its size, and the grey image the module must be handed for it.
+struct SaveCase {
+    const char* name;
+    const char* suffix;
+    std::string bytes;
+    int width;
+    int height;
+    std::vector<int> grey;
+};
+
+std::string plainPnm(const char* magic, const std::string& body) { return std::string(magic) + body; }
+
+std::vector<SaveCase> saveCases() {
+    std::vector<SaveCase> cases = {
+        {"binary PGM 7x5, rows all differ", ".pgm", "", 7, 5, {}},
+        {"plain PGM, maxval 15, comments",
+         ".pgm",
+         plainPnm("P2", "\n# made by hand\n3 2 # size\n15\n0 7 8\n15 1 14\n"),
+         3,
+         2,
+         {0, 119, 136, 255, 17, 238}},
+        {"binary PPM colour to luma",
+         ".ppm",
+         pnmBytes(2, 2, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}),
+         2,
+         2,
+         {76, 150, 29, 18}},
+        {"plain PPM, 16-bit samples",
+         ".ppm",
+         plainPnm("P3", " 3 1 65535 65535 65535 65535  32768 32768 32768  257 257 257\n"),
+         3,
+         1,
+         {255, 128, 1}},
+        {"binary PGM, 16-bit samples",
+         ".pgm",
+         std::string("P5 2 1 65535\n") + char(0xFF) + char(0xFF) + char(0x80) + char(0x00),
+         2,
+         1,
+         {255, 128}},
+    };
+    SaveCase& pattern = cases[0];
+    for (int i = 0; i < pattern.width * pattern.height; ++i) pattern.grey.push_back((i * 37 + i / 7 * 11) % 256);
+    pattern.bytes = pnmBytes(pattern.width, pattern.height, 1, pattern.grey);
+    return cases;
+}
+
+std::string expectedInfoLine(const std::string& path, int width, int height) {
+    const int imageSize = (width + 3) / 4 * 4 * height;
+    return path + ": format 16 (EPS with hexadecimal image), " + std::to_string(width) + " x " +
+           std::to_string(height) + ", 8 bits per pixel, " + std::to_string(imageSize) + " bytes, compression None\n";
+}
+
+TEST(HostCommandLine, SaveThenInfoThenLoadGivesTheGreyImageBack) {
+    for (const SaveCase& c : saveCases()) {
+        TempFile input(c.suffix), eps(".eps"), back(".pgm");
+        writeFileBytes(input.path(), c.bytes);
+        const KernelSnapshot before;
+        const HostRun save = runHost({"save", input.path(), eps.path()});
+        ASSERT_EQ(save.status, 0) << c.name << ": " << save.err;
+        const HostRun info = runHost({"info", eps.path()});
+        EXPECT_EQ(info.status, 0) << c.name << ": " << info.err;
+        EXPECT_EQ(info.out, expectedInfoLine(eps.path(), c.width, c.height)) << c.name;
+        const HostRun load = runHost({"load", eps.path(), back.path()});
+        ASSERT_EQ(load.status, 0) << c.name << ": " << load.err;
+        EXPECT_EQ(readFileBytes(back.path()), pnmBytes(c.width, c.height, 1, c.grey)) << c.name;
+        expectNothingHeld(before, c.name);
+        EXPECT_EQ(KernelTestLivePalettes(), 0) << c.name << ": the host released the module's palette";
+    }
+}
+
+TEST(HostCommandLine, InfoDescribesEveryFileAndFailsIfOneFails) {
+    TempFile input(".pgm"), eps(".eps"), text(".txt");
+    writeFileBytes(input.path(), pnmBytes(5, 3, 1, std::vector<int>(15, 9)));
+    writeFileBytes(text.path(), "not an image at all, but more than thirty bytes\n");
+    ASSERT_EQ(runHost({"save", input.path(), eps.path()}).status, 0);
+    const HostRun run = runHost({"info", eps.path(), text.path(), eps.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, expectedInfoLine(eps.path(), 5, 3) + text.path() + ": not recognised\n" +
+                           expectedInfoLine(eps.path(), 5, 3));
+}
+
+// Each EPS image: its depth, its hexadecimal rows, the output kind and the samples expected there.
+struct LoadCase {
+    const char* name;
+    int width, height, bits, components;
+    std::vector<std::string> hexLines;
+    const char* suffix;
+    int channels;
+    std::vector<int> samples;
+};
+
+TEST(HostCommandLine, LoadConvertsEveryDepthForItsOutput) {
+    const LoadCase cases[] = {
+        {"1-bit, 9 wide: white is 1",
+         9,
+         2,
+         1,
+         1,
+         {"FF80", "5500"},
+         ".pgm",
+         1,
+         {255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
+        {"4-bit through the 16-step ramp", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 240, 128, 240, 0, 16}},
+        {"8-bit, digits split over lines", 3, 1, 8, 1, {"007", "FFF"}, ".pgm", 1, {0, 127, 255}},
+        {"8-bit grey to PPM", 2, 1, 8, 1, {"10F0"}, ".ppm", 3, {16, 16, 16, 240, 240, 240}},
+        {"24-bit stays RGB",
+         2,
+         2,
+         8,
+         3,
+         {"FF000000FF00", "0000FF0A141E"},
+         ".pnm",
+         3,
+         {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30}},
+        {"24-bit to PGM by luma", 2, 1, 8, 3, {"FF000000FF00"}, ".pgm", 1, {76, 150}},
+        {"32-bit CMYK: colour is 255 - min(255, ink + black)",
+         4,
+         1,
+         8,
+         4,
+         {"00000000FF000000643200646400C800"},
+         ".ppm",
+         3,
+         {255, 255, 255, 0, 255, 255, 55, 105, 155, 155, 255, 55}},
+    };
+    for (const LoadCase& c : cases) {
+        TempFile eps(".eps"), out(c.suffix);
+        writeFileBytes(eps.path(), hexImageEps(c.width, c.height, c.bits, c.components, c.hexLines));
+        const KernelSnapshot before;
+        const HostRun load = runHost({"load", eps.path(), out.path()});
+        ASSERT_EQ(load.status, 0) << c.name << ": " << load.err;
+        EXPECT_EQ(readFileBytes(out.path()), pnmBytes(c.width, c.height, c.channels, c.samples)) << c.name;
+        expectNothingHeld(before, c.name);
+        EXPECT_EQ(KernelTestLivePalettes(), 0) << c.name;
+    }
+}
+
+TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
+    TempFile input(".pgm");
+    writeFileBytes(input.path(), pnmBytes(3, 3, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    struct Case {
+        const char* name;
+        void (*arm)();
+        std::string expected;
+    };
+    const Case cases[] = {
+        // The header takes 19 writes; the 21st is the second row's line.
+        {"short write of a row", [] { KernelTestShortWrite(21); },
+         "the file could not be written completely; the disk may be full (result -5 ResultWriteError)"},
+        {"no line buffer", [] { KernelTestFailAllocation(1); }, "not enough memory (result -1 ResultNoMemory)"},
+    };
+    for (const Case& c : cases) {
+        TempFile eps(".eps");
+        const FailureControlsOff off;
+        const KernelSnapshot before;
+        c.arm();
+        const HostRun run = runHost({"save", input.path(), eps.path()});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.err.find(eps.path() + ": " + c.expected), std::string::npos) << c.name << ": " << run.err;
+        expectNothingHeld(before, c.name);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "toolkit/host/file_description.h"
+
+#include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
+
+int32_t describeFile(const FilterModule& module, const char* fileName, FltFileInfo* info) {
+    const int32_t handle = KernelOpen(fileName, kOpenBinary, kPermissionRead);
+    if (handle < 0) return ResultOpenError;
+    FltInfoRequest request = {};
+    request.fileHandle = handle;
+    request.fileInfo = info;
+    const int32_t result = module.info(&request);
+    KernelClose(handle);
+    return result;
+}

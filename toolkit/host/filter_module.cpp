@@ -1,0 +1,77 @@
+#include "toolkit/host/filter_module.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+void* entryPoint(void* library, int ordinal, const char* name) {
+#if defined(_WIN32)
+    (void)name;
+    return reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(static_cast<WORD>(ordinal))));
+#else
+    (void)ordinal;
+    return dlsym(library, name);
+#endif
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string hostProgramFolder() {
+#if defined(_WIN32)
+    char name[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+    return folderOf(std::string(name, length));
+#else
+    char name[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", name, sizeof name);
+    return length > 0 ? folderOf(std::string(name, size_t(length))) : std::string(".");
+#endif
+}
+
+bool loadFilterModule(const std::string& path, FilterModule* module, std::string* error) {
+#if defined(_WIN32)
+    // A missing library must come back as an error here, not as a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    module->library = LoadLibraryA(path.c_str());
+    if (module->library == nullptr) {
+        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+#else
+    module->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module->library == nullptr) {
+        *error = "cannot load " + path + ": " + dlerror();
+        return false;
+    }
+#endif
+    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, 100, "fltInfo"));
+    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, 101, "fltLoad"));
+    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, 102, "fltSave"));
+    if (module->info && module->load && module->save) return true;
+    *error = path + " lacks the entry points fltInfo, fltLoad and fltSave";
+    unloadFilterModule(module);
+    return false;
+}
+
+void unloadFilterModule(FilterModule* module) {
+    if (module->library != nullptr) {
+#if defined(_WIN32)
+        FreeLibrary(static_cast<HMODULE>(module->library));
+#else
+        dlclose(module->library);
+#endif
+    }
+    *module = FilterModule{};
+}

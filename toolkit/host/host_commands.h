@@ -1,0 +1,26 @@
+// The three commands of epsfilter, each run over a loaded filter module.
+#pragma once
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "toolkit/host/filter_module.h"
+
+struct HostContext {
+    const FilterModule* module;
+    std::ostream* out;
+    std::ostream* err;
+    // Where progress goes when it is a terminal; null for none.
+    std::FILE* progressStream;
+};
+
+// Exit statuses of the program.
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int runInfoCommand(const HostContext& context, const std::vector<std::string>& files);
+int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile);
+int runSaveCommand(const HostContext& context, const std::string& inputFile, const std::string& epsFile);

@@ -1,0 +1,27 @@
+// An output image written one row at a time as the rows arrive, so that a load never holds the image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ImageWriter {
+public:
+    virtual ~ImageWriter() = default;
+    // The channels this output takes: 1 (grey), 3 (RGB) or 0 for whatever the image has.
+    virtual int32_t preferredChannels() const = 0;
+    // Writes the header; channels is 1 or 3.
+    virtual bool begin(int32_t width, int32_t height, int32_t channels) = 0;
+    // Writes one row of width × channels 8-bit samples.
+    virtual bool writeRow(const uint8_t* samples) = 0;
+    // Completes the file and closes it; false when anything written did not reach the disk.
+    virtual bool finish() = 0;
+    const std::string& error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+// A writer chosen by the name's extension: .pgm (grey), .ppm (RGB), .pnm (either) or, where built
+// with libpng, .png; null with a message in *error otherwise or when the file cannot be created.
+std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::string* error);

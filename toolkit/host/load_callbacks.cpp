@@ -1,0 +1,137 @@
+#include "toolkit/host/load_callbacks.h"
+
+#include "filter/result_codes.h"
+#include "toolkit/host/file_description.h"
+#include "toolkit/host/image_reader.h"
+#include "toolkit/host/pixel_conversion.h"
+#include "toolkit/kernel/kernel_toolkit.h"
+
+namespace {
+
+thread_local LoadSession* currentLoad = nullptr;
+
+// The colour of palette index i, or, with no palette to go by, the index spread over 0..255.
+void paletteColour(uint32_t index, int32_t bitsPerPixel, const uint8_t* entries, int32_t count, uint8_t* rgb) {
+    if (entries != nullptr && int32_t(index) < count) {
+        // Entries hold blue, green, red and a zero byte.
+        rgb[0] = entries[4 * index + 2];
+        rgb[1] = entries[4 * index + 1];
+        rgb[2] = entries[4 * index];
+        return;
+    }
+    const uint8_t grey = scaleSample(index, (1u << bitsPerPixel) - 1);
+    rgb[0] = rgb[1] = rgb[2] = grey;
+}
+
+void putPixel(const uint8_t* rgb, int32_t channels, uint8_t* samples) {
+    if (channels == 1) {
+        samples[0] = lumaGrey(rgb[0], rgb[1], rgb[2]);
+    } else {
+        samples[0] = rgb[0];
+        samples[1] = rgb[1];
+        samples[2] = rgb[2];
+    }
+}
+
+bool stopLoad(LoadSession* session, const std::string& message) {
+    session->error = message;
+    return false;
+}
+
+bool startOutput(LoadSession* session) {
+    const FltFileInfo& info = session->info;
+    int32_t channels = session->writer->preferredChannels();
+    if (channels == 0) channels = info.bitsPerPixel > 8 ? 3 : 1;
+    if (info.width <= 0 || info.width > kMaxImageSide)
+        return stopLoad(session, "unsupported image width " + std::to_string(info.width));
+    session->outputChannels = channels;
+    session->outputRow.assign(size_t(info.width) * size_t(channels), 0);
+    if (!session->writer->begin(info.width, info.height, channels)) return stopLoad(session, session->writer->error());
+    session->started = true;
+    startProgress(&session->progress, session->progressStream, "loading", info.width, info.height);
+    return true;
+}
+
+bool takeRow(LoadSession* session, FltBitmap* bitmap, const uint8_t* row, int32_t rowIndex, int32_t rowCount) {
+    // The output is written as the rows come, so they must come one at a time, top row first.
+    if (rowCount != 1 || rowIndex != session->nextRow)
+        return stopLoad(session, "the rows did not arrive one by one from the top");
+    if (!session->started && !startOutput(session)) return false;
+    int32_t paletteCount = 0;
+    const uint8_t* entries = bitmap->palette != 0 ? KernelPaletteEntries(bitmap->palette, &paletteCount) : nullptr;
+    if (!convertLoadedRow(row, session->info.width, session->info.bitsPerPixel, entries, paletteCount,
+                          session->outputChannels, session->outputRow.data()))
+        return stopLoad(session, "unsupported bits per pixel " + std::to_string(session->info.bitsPerPixel));
+    if (!session->writer->writeRow(session->outputRow.data())) return stopLoad(session, session->writer->error());
+    ++session->nextRow;
+    showProgress(&session->progress, session->nextRow);
+    return true;
+}
+
+}  // namespace
+
+LoadSessionScope::LoadSessionScope(LoadSession* session) { currentLoad = session; }
+LoadSessionScope::~LoadSessionScope() { currentLoad = nullptr; }
+
+int32_t FLT_CALL describeForLoad(const char* fileName, FltFileInfo* info) {
+    LoadSession* session = currentLoad;
+    if (session == nullptr) return ResultBadFormat;
+    session->describeResult = describeFile(*session->module, fileName, info);
+    if (session->describeResult == ResultSuccess) {
+        session->info = *info;
+        if (session->bitmap != nullptr) {
+            session->bitmap->width = info->width;
+            session->bitmap->height = info->height;
+        }
+    }
+    return session->describeResult;
+}
+
+int32_t FLT_CALL takeLoadedRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,
+                               int32_t rowCount, HostWord arg) {
+    (void)rowFlags;
+    (void)arg;
+    LoadSession* session = reinterpret_cast<LoadSession*>(userData);
+    // Nothing may escape into the module: any failure becomes a result that stops the load.
+    try {
+        return takeRow(session, bitmap, row, rowIndex, rowCount) ? ResultSuccess : ResultNotRecognized;
+    } catch (...) {
+        session->error = "not enough memory";
+        return ResultNoMemory;
+    }
+}
+
+bool convertLoadedRow(const uint8_t* row, int32_t width, int32_t bitsPerPixel, const uint8_t* paletteEntries,
+                      int32_t paletteCount, int32_t channels, uint8_t* samples) {
+    uint8_t rgb[3];
+    switch (bitsPerPixel) {
+        case 1:
+        case 4:
+        case 8: {
+            const int32_t perByte = 8 / bitsPerPixel;
+            const uint32_t mask = (1u << bitsPerPixel) - 1;
+            for (int32_t x = 0; x < width; ++x) {
+                // The leftmost pixel sits in the highest bits of its byte.
+                const int32_t shift = (perByte - 1 - x % perByte) * bitsPerPixel;
+                const uint32_t index = (uint32_t(row[x / perByte]) >> shift) & mask;
+                paletteColour(index, bitsPerPixel, paletteEntries, paletteCount, rgb);
+                putPixel(rgb, channels, samples + size_t(x) * size_t(channels));
+            }
+            return true;
+        }
+        case 24:
+            for (int32_t x = 0; x < width; ++x)
+                putPixel(row + 3 * size_t(x), channels, samples + size_t(x) * size_t(channels));
+            return true;
+        case 32:
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t* cmyk = row + 4 * size_t(x);
+                rgb[0] = inkToColour(cmyk[0], cmyk[3]);
+                rgb[1] = inkToColour(cmyk[1], cmyk[3]);
+                rgb[2] = inkToColour(cmyk[2], cmyk[3]);
+                putPixel(rgb, channels, samples + size_t(x) * size_t(channels));
+            }
+            return true;
+        default: return false;
+    }
+}

@@ -1,0 +1,74 @@
+#include "toolkit/host/png_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <string>
+
+namespace {
+
+// libpng's fatal error handler must not return: keep the message and go back to the call's setjmp.
+void keepErrorAndJump(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = std::string("cannot write the PNG file: ") + message;
+    png_longjmp(png, 1);
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+class PngWriter : public ImageWriter {
+public:
+    explicit PngWriter(std::FILE* file) : file_(file) {}
+
+    ~PngWriter() override {
+        png_destroy_write_struct(&png_, &pngInfo_);
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    int32_t preferredChannels() const override { return 0; }
+
+    bool begin(int32_t width, int32_t height, int32_t channels) override {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, keepErrorAndJump, ignoreWarning);
+        if (png_ == nullptr) return fail("not enough memory for the PNG encoder");
+        pngInfo_ = png_create_info_struct(png_);
+        if (pngInfo_ == nullptr) return fail("not enough memory for the PNG encoder");
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_init_io(png_, file_);
+        png_set_IHDR(png_, pngInfo_, png_uint_32(width), png_uint_32(height), 8,
+                     channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png_, pngInfo_);
+        return true;
+    }
+
+    bool writeRow(const uint8_t* samples) override {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_write_row(png_, samples);
+        return true;
+    }
+
+    bool finish() override {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_write_end(png_, nullptr);
+        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return (flushed && closed) || fail("cannot write the output file");
+    }
+
+private:
+    bool fail(const char* message) {
+        error_ = message;
+        return false;
+    }
+
+    std::FILE* file_;
+    png_structp png_ = nullptr;
+    png_infop pngInfo_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageWriter> createPngWriter(std::FILE* file) {
+    return std::unique_ptr<ImageWriter>(new PngWriter(file));
+}

@@ -1,0 +1,48 @@
+#include "toolkit/host/pnm_writer.h"
+
+namespace {
+
+class PnmWriter : public ImageWriter {
+public:
+    PnmWriter(std::FILE* file, int32_t channels) : file_(file), preferred_(channels) {}
+
+    ~PnmWriter() override {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    int32_t preferredChannels() const override { return preferred_; }
+
+    bool begin(int32_t width, int32_t height, int32_t channels) override {
+        rowBytes_ = size_t(width) * size_t(channels);
+        if (std::fprintf(file_, "P%c\n%d %d\n255\n", channels == 3 ? '6' : '5', int(width), int(height)) < 0)
+            return fail();
+        return true;
+    }
+
+    bool writeRow(const uint8_t* samples) override {
+        return std::fwrite(samples, 1, rowBytes_, file_) == rowBytes_ || fail();
+    }
+
+    bool finish() override {
+        const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        return (flushed && closed) || fail();
+    }
+
+private:
+    bool fail() {
+        error_ = "cannot write the output file";
+        return false;
+    }
+
+    std::FILE* file_;
+    int32_t preferred_;
+    size_t rowBytes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageWriter> createPnmWriter(std::FILE* file, int32_t channels) {
+    return std::unique_ptr<ImageWriter>(new PnmWriter(file, channels));
+}
