@@ -18,13 +18,21 @@ struct Raster {
     std::string fault;
 };
 
+// The next header word of a PNM file; Ghostscript puts a comment line after the magic.
+std::string pnmWord(std::istream& in) {
+    std::string word;
+    while (in >> word && word[0] == '#') std::getline(in, word);
+    return word;
+}
+
 // Reads the P5 or P6 file of Ghostscript's pnmraw device; a P6 pixel must be grey (r = g = b).
 Raster readPnm(const std::string& path) {
     Raster raster;
     std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> raster.width >> raster.height >> maxValue;
+    const std::string magic = pnmWord(in);
+    raster.width = std::atoi(pnmWord(in).c_str());
+    raster.height = std::atoi(pnmWord(in).c_str());
+    const int maxValue = std::atoi(pnmWord(in).c_str());
     in.get();
     if (!in || (magic != "P5" && magic != "P6") || maxValue != 255) {
         raster.fault = "not an 8-bit P5 or P6 file";
@@ -54,9 +62,6 @@ struct RenderCase {
 const RenderCase kRenderCases[] = {{7, 5, 0}, {61, 3, 2}, {100, 50, 0}, {1, 1, 0}, {130, 4, 2}};
 
 TEST(GhostscriptRender, RenderedGreyLevelsEqualTheSource) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "Ghostscript runs on the native target";
-#else
     if (!ghostscriptAvailable()) GTEST_SKIP() << "gs is not installed";
     for (const RenderCase& c : kRenderCases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -100,7 +105,6 @@ TEST(GhostscriptRender, RenderedGreyLevelsEqualTheSource) {
         }
         EXPECT_EQ(mismatches, 0);
     }
-#endif
 }
 
 }  // namespace
