@@ -1,0 +1,18 @@
+// fltInfo on arbitrary bytes: PostScript text, binary headers (with the companion beside the module)
+// and anything else.
+#include <cstdlib>
+
+#include "filter/result_codes.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const FuzzModule& module = fuzzModule();
+    const std::string& path = fuzzFilePath("info");
+    writeFuzzFile(path, data, size);
+    KernelCountsGuard guard;
+    FltFileInfo info = {};
+    const int32_t result = identifyWith(module, path, &info);
+    if (result != ResultSuccess && result != ResultNotRecognized && result != ResultNoMemory) std::abort();
+    if (result == ResultSuccess && info.format != FormatEpsRaster && info.format != FormatEpsPreview) std::abort();
+    return 0;
+}
