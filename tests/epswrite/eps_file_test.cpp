@@ -1,6 +1,8 @@
 // What a successful save writes: the bytes of whole files, how rows become lines, the bounding box.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "epswrite/hex_digits.h"
 #include "tests/epswrite/expected_eps.h"
 #include "tests/epswrite/save_host.h"
@@ -193,6 +195,26 @@ TEST(HexDigits, EveryByteValueAtEveryOffset) {
     const uint8_t example[] = {0x00, 0x7F, 0xFF};
     appendHexDigits(example, 3, out);
     EXPECT_EQ(std::string(out, 6), "007FFF");
+}
+
+TEST(EpsFile, SavesOnSeveralThreadsStayApart) {
+    constexpr int kThreads = 4;
+    std::string written[kThreads];
+    std::string alone[kThreads];
+    const auto save = [](int n, std::string* bytes) {
+        TempFile file;
+        SaveHost host(7 + 10 * n, 5 + n, file.path());
+        host.source.rowOrder = n % 2 == 0 ? 0 : kRowOrderBottomUp;
+        if (runSave(host) == 1) *bytes = readFileBytes(file.path());
+    };
+    for (int n = 0; n < kThreads; ++n) save(n, &alone[n]);
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kThreads; ++n) threads.emplace_back(save, n, &written[n]);
+    for (std::thread& thread : threads) thread.join();
+    for (int n = 0; n < kThreads; ++n) {
+        EXPECT_FALSE(alone[n].empty());
+        EXPECT_EQ(written[n], alone[n]) << "thread " << n;
+    }
 }
 
 TEST(EpsFile, ExportedEntryPointWritesTheSameFile) {
