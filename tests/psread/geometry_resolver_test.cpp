@@ -1,0 +1,205 @@
+// Identification of PostScript text files: definitions, the image search, operands, the record, the
+// position left for the loader, and release on every path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/entry_points.h"
+#include "filter/result_codes.h"
+#include "tests/psread/eps_fixtures.h"
+#include "tests/support/kernel_checks.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+constexpr int32_t kUnset = -7;
+const char kUnsetText[] = "unset";
+const std::string kCall100x50 = "100 50 8 [100 0 0 -50 0 50] {currentfile picstr readhexstring pop} image";
+
+struct Identified {
+    int32_t result;
+    FltFileInfo info;
+    int32_t position;
+};
+
+Identified identify(const std::string& bytes) {
+    TempFile file;
+    writeFileBytes(file.path(), bytes);
+    KernelFile input(file.path());
+    Identified out = {};
+    out.info.format = out.info.width = out.info.height = out.info.bitsPerPixel = kUnset;
+    out.info.imageSize = uint32_t(kUnset);
+    std::strcpy(out.info.compression, kUnsetText);
+    FltInfoRequest request = {};
+    request.fileHandle = input.handle();
+    request.fileInfo = &out.info;
+    out.result = fltInfo(&request);
+    out.position = input.position();
+    return out;
+}
+
+struct ResolverCase {
+    const char* name;
+    std::string file;
+    int32_t result;
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;
+    uint32_t imageSize;  // checked when the result is 1
+};
+
+std::string lines(const std::vector<std::string>& body) { return epsWithLines(body); }
+std::string repeated(char c, size_t count) { return std::string(count, c); }
+
+std::vector<std::string> fillerDefinitions(int count) {
+    std::vector<std::string> definitions;
+    for (int i = 0; i < count; ++i) definitions.push_back("/f" + std::to_string(i) + " 1 def");
+    return definitions;
+}
+
+std::vector<std::string> withLines(std::vector<std::string> first, const std::vector<std::string>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+std::vector<ResolverCase> resolverCases() {
+    const std::string longName = repeated('n', 120);
+    return {
+        {"writer layout", writerLayoutEps(100, 50, randomRows(100, 50, 1)), 1, 100, 50, 8, 5000},
+        {"direct call", lines({kCall100x50}), 1, 100, 50, 8, 5000},
+        {"colour, three components", lines({"100 50 8 [100 0 0 -50 0 50] {x} false 3 colorimage"}), 1, 100, 50, 24,
+         15000},
+        {"colour, four components", lines({"100 50 8 [100 0 0 -50 0 50] {x} false 4 colorimage"}), 1, 100, 50, 32,
+         20000},
+        {"4-bit colour keeps its sample size", lines({"100 50 4 [100 0 0 -50 0 50] {x} false 3 colorimage"}), 1,
+         100, 50, 4, 2600},
+        {"gsave in front", lines({"gsave 100 50 1 [100 0 0 -50 0 50] {x} image grestore"}), 1, 100, 50, 1, 800},
+        {"only one gsave counted", lines({"gsave gsave 100 50 8 [100 0 0 -50 0 50] {x} image"}), 0, kUnset, kUnset,
+         kUnset, 0},
+        {"chain of names", lines({"/w 100 def", "/h w def", "/b 8 def", "w h b [w 0 0 h neg 0 h] {x} image"}), 1,
+         100, 100, 8, 10000},
+        {"first definition wins", lines({"/w 100 def", "/w 200 def", "w 50 8 [w 0 0 -50 0 50] {x} image"}), 1, 100,
+         50, 8, 5000},
+        {"zero width from the matrix", lines({"0 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8, 5000},
+        {"zero height from the matrix", lines({"100 0 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8, 5000},
+        {"zero bits", lines({"100 50 0 [100 0 0 -50 0 50] {x} image"}), 0, 100, 50, kUnset, 0},
+        {"bracketed operands", lines({"[100] [50] [8] [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8, 5000},
+        {"negative width is a name", lines({"-100 50 8 [100 0 0 -50 0 50] {x} image"}), 0, kUnset, kUnset, kUnset,
+         0},
+        {"procedure with bind", lines({"/p {100 50 8 [100 0 0 -50 0 50] {x} image} bind def", "p"}), 1, 100, 50, 8,
+         5000},
+        {"image as a body's third word", lines({"/q 7 8 image def", "100 50 8 [1 0 0 1 0 0] {x} q"}), 0, 8, kUnset,
+         kUnset, 0},
+        {"abbreviation does not define", lines({"/bd {bind def} bind def", "/w 100 bd", "w 50 8 [1 0 0 1 0 0] {x} image"}),
+         0, kUnset, kUnset, kUnset, 0},
+        {"abbreviation end word closes", lines({"/bd {bind def} bind def", "/s /show bd", kCall100x50}), 1, 100, 50, 8,
+         5000},
+        {"no abbreviation without two more characters", lines({"/bd {bind def} def", "/s /show bd", kCall100x50}), 0,
+         kUnset, kUnset, kUnset, 0},
+        {"end word of 11 characters", lines({"/mnopqrstuvw {load def} bind def", "/s /show mnopqrstuvw", kCall100x50}),
+         1, 100, 50, 8, 5000},
+        {"no end word of 12 characters",
+         lines({"/mnopqrstuvwx {load def} bind def", "/s /show mnopqrstuvwx", kCall100x50}), 0, kUnset, kUnset, kUnset,
+         0},
+        {"second definition on a line is searched", lines({"/a 100 def /b 2 def", "a b 8 [1 0 0 1 0 0] {x} image"}), 0,
+         100, kUnset, kUnset, 0},
+        {"comment skipped", lines({"% 100 50 8 [1 0 0 1 0 0] {x} image", "10 20 1 [10 0 0 -20 0 20] {x} image"}), 1,
+         10, 20, 1, 80},
+        {"no image call", lines({"showpage"}), 0, kUnset, kUnset, kUnset, 0},
+        {"call at the end without a line end",
+         lines({"%%Creator: test"}) + "100 50 1 [100 0 0 -50 0 50] {x} image", 1, 100, 50, 1, 800},
+        {"end of input counts one component", lines({"%%Creator: test"}) + "100 50 8 [100 0 0 -50 0 50] {x}", 1, 100,
+         50, 8, 5000},
+        {"name defined through itself", lines({"/a a def", "a", kCall100x50}), 0, kUnset, kUnset, kUnset, 0},
+        {"two names defined through each other", lines({"/a b def", "/b a def", "a", kCall100x50}), 0, kUnset, kUnset,
+         kUnset, 0},
+        {"operand defined through itself", lines({"/w w def", "w 50 8 [w 0 0 -50 0 50] {x} image"}), 0, kUnset,
+         kUnset, kUnset, 0},
+        {"zero at the alternative word", lines({"0 50 8 [0 0 0 -50 0 50] {x} image"}), 0, kUnset, kUnset, kUnset, 0},
+        {"colorimage without a count", lines({"%%Creator: test", "colorimage"}), 0, kUnset, kUnset, kUnset, 0},
+        {"number beyond 32 bits", lines({"4294967396 50 8 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset, kUnset, 0},
+        {"operand beyond the last word", lines({"%%Creator: test"}) + "100", 0, 100, kUnset, kUnset, 0},
+        {"degenerate definitions store nothing", lines({"/def", "/xdef", kCall100x50}), 1, 100, 50, 8, 5000},
+        {"definition without a body", lines({"/x def", "x 50 8 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset, kUnset,
+         0},
+        {"procedure without a body", lines({"/x def", "x", kCall100x50}), 0, kUnset, kUnset, kUnset, 0},
+        {"word too long for the search",
+         lines({"/" + longName + " {100 50 8 [1 0 0 1 0 0] {x} image} def", longName,
+                "10 20 1 [10 0 0 -20 0 20] {x} image"}),
+         1, 10, 20, 1, 80},
+        {"operand too long", lines({longName + " 50 8 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset, kUnset, 0},
+        {"500 definitions kept", lines(withLines(fillerDefinitions(499), {"/w 100 def", "w 50 8 [1 0 0 1 0 0] {x} image"})),
+         1, 100, 50, 8, 5000},
+        {"definitions beyond 500 dropped",
+         lines(withLines(fillerDefinitions(500), {"/w 100 def", "w 50 8 [1 0 0 1 0 0] {x} image"})), 0, kUnset,
+         kUnset, kUnset, 0},
+    };
+}
+
+TEST(GeometryResolver, ResolvesEachCase) {
+    for (const ResolverCase& c : resolverCases()) {
+        SCOPED_TRACE(c.name);
+        const KernelSnapshot before;
+        const Identified got = identify(c.file);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(got.info.width, c.width);
+        EXPECT_EQ(got.info.height, c.height);
+        EXPECT_EQ(got.info.bitsPerPixel, c.bitsPerPixel);
+        if (c.result == ResultSuccess) {
+            EXPECT_EQ(got.info.format, FormatEpsRaster);
+            EXPECT_EQ(got.info.imageSize, c.imageSize);
+            EXPECT_STREQ(got.info.compression, "None");
+        } else {
+            EXPECT_EQ(got.info.format, kUnset);
+            EXPECT_STREQ(got.info.compression, kUnsetText);
+        }
+        expectNothingHeld(before, c.name);
+    }
+}
+
+// The loader reads the samples from where identification stops: after the line that calls the image.
+TEST(GeometryResolver, StopsRightAfterTheImageStatement) {
+    const std::string writer = writerLayoutEps(100, 50, randomRows(100, 50, 2));
+    const std::string program = writer.substr(0, writer.find("dopic\r\n", writer.find("scale")) + 7);
+    const std::string procedureCall = lines({"/p {100 50 8 [1 0 0 1 0 0] {x} image} def", "p"});
+    const std::string closedByDef = lines({}) + "100 50 8 [100 0 0 -50 0 50] /p {image} def";
+    const struct {
+        const char* name;
+        std::string file;
+        size_t position;
+    } cases[] = {
+        {"writer layout", writer, program.size()},
+        {"direct call", lines({kCall100x50}) + "00FF\r\n", lines({kCall100x50}).size()},
+        {"procedure called after its definition", procedureCall + "00\r\n", procedureCall.size()},
+        {"statement closed by def", closedByDef + " 00FF\r\n", closedByDef.size()},
+    };
+    for (const auto& c : cases) {
+        const Identified got = identify(c.file);
+        EXPECT_EQ(got.result, ResultSuccess) << c.name;
+        EXPECT_EQ(got.position, int32_t(c.position)) << c.name;
+    }
+}
+
+// Every allocation in turn fails: the result is -1, the record untouched, and nothing stays held.
+TEST(GeometryResolver, ReleasesEverythingWhenAnAllocationFails) {
+    const FailureControlsOff controlsOff;
+    const std::string file = writerLayoutEps(7, 5, randomRows(7, 5, 3));
+    const int32_t start = KernelTestAllocationCount();
+    ASSERT_EQ(identify(file).result, ResultSuccess);
+    const int32_t allocations = KernelTestAllocationCount() - start;
+    ASSERT_GT(allocations, 5);
+    for (int32_t n = 1; n <= allocations; ++n) {
+        const KernelSnapshot before;
+        KernelTestFailAllocation(n);
+        const Identified got = identify(file);
+        KernelTestFailAllocation(0);
+        EXPECT_EQ(got.result, ResultNoMemory) << "allocation " << n;
+        EXPECT_EQ(got.info.width, kUnset) << "allocation " << n;
+        EXPECT_EQ(got.info.format, kUnset) << "allocation " << n;
+        expectNothingHeld(before, "after a failed allocation");
+    }
+}
+
+}  // namespace
