@@ -1,0 +1,22 @@
+// The 30-byte DOS EPS binary header: where its TIFF preview lies in the file.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kBinaryHeaderSize = 30;
+
+// The TIFF section, seen by the companion as a file of its own starting at offset 0.
+struct TiffWindow {
+    uint32_t offset;  // 0: the file has no TIFF preview
+    uint32_t length;
+};
+
+inline uint32_t littleEndianWord(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// header: the file's first kBinaryHeaderSize bytes.
+inline TiffWindow tiffWindowOf(const void* header) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(header);
+    return TiffWindow{littleEndianWord(bytes + 20), littleEndianWord(bytes + 24)};
+}
