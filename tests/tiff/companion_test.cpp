@@ -1,0 +1,214 @@
+// The companion TIFF filter through its two exports, on files made by open tools (the fixtures folder)
+// and by the test's own writer: what fltInfo reports, that fltLoad hands over exactly the source pixels
+// with the EPS loader's row flags and palettes, and that every refusal is clean.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "filter/result_codes.h"
+#include "tests/support/kernel_checks.h"
+#include "tests/support/test_files.h"
+#include "tests/tiff/companion_host.h"
+#include "tests/tiff/pnm_image.h"
+#include "tests/tiff/tiny_tiff.h"
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(ZP_TIFF_FIXTURES) + "/" + name; }
+
+int32_t rowBytesOf(const FltFileInfo& info) { return (info.width * info.bitsPerPixel + 7) / 8; }
+
+class CompanionTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(companion().load, nullptr) << "ZPTIF80N.DLL or its exports missing"; }
+    void TearDown() override {
+        expectNothingHeld(before_);
+        EXPECT_EQ(KernelTestLiveBitmaps(), bitmaps_);
+        EXPECT_EQ(KernelTestLivePalettes(), palettes_);
+    }
+    FailureControlsOff controlsOff_;
+    KernelSnapshot before_;
+    int32_t bitmaps_ = KernelTestLiveBitmaps();
+    int32_t palettes_ = KernelTestLivePalettes();
+};
+
+void expectRowSequence(const LoadedImage& loaded, int32_t height, const std::string& name) {
+    ASSERT_EQ(int32_t(loaded.rows.size()), height) << name;
+    for (int32_t r = 0; r < height; ++r) {
+        const int32_t flags = 3 + (r == 0 ? 4 : 0) + (r == height - 1 ? 8 : 0);
+        EXPECT_EQ(loaded.rows[size_t(r)].flags, flags) << name << " row " << r;
+        EXPECT_EQ(loaded.rows[size_t(r)].index, r) << name;
+        EXPECT_EQ(loaded.rows[size_t(r)].count, 1) << name;
+    }
+}
+
+// The bits after the last pixel of 1- and 4-bit rows are delivered as zeros.
+void expectCleanPadding(const LoadedImage& loaded, const FltFileInfo& info, const std::string& name) {
+    const int32_t usedBits = info.width * info.bitsPerPixel % 8;
+    if (usedBits == 0) return;
+    for (const DeliveredRow& row : loaded.rows)
+        EXPECT_EQ(row.bytes.back() & (0xFF >> usedBits), 0) << name << " row " << row.index;
+}
+
+void expectGreyRamp(const LoadedImage& loaded, int32_t entries, const std::string& name) {
+    ASSERT_EQ(loaded.palette.size(), size_t(entries) * 4) << name;
+    for (int32_t i = 0; i < entries; ++i) {
+        const uint8_t grey = uint8_t(i * (255 / (entries - 1)));
+        const uint8_t expected[4] = {grey, grey, grey, 0};
+        EXPECT_EQ(std::memcmp(&loaded.palette[size_t(i) * 4], expected, 4), 0) << name << " entry " << i;
+    }
+}
+
+struct FixtureCase {
+    const char* tiff;
+    const char* source;  // the PNM image it was made from
+    int32_t bitsPerPixel;
+    const char* compression;
+    int32_t paletteEntries;  // 0 for 24 bits
+    bool grey;
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"grey8-none.tif", "grey8.pgm", 8, "None", 256, true},
+    {"grey8-lzw.tif", "grey8.pgm", 8, "LZW", 256, true},
+    {"grey8-packbits.tif", "grey8.pgm", 8, "PackBits", 256, true},
+    {"grey8-zip.tif", "grey8.pgm", 8, "Deflate", 256, true},
+    {"grey8-miniswhite.tif", "grey8.pgm", 8, "None", 256, true},
+    {"grey4-none.tif", "grey4.pgm", 4, "None", 16, true},
+    {"bilevel-none.tif", "bilevel.pbm", 1, "None", 2, true},
+    {"bilevel-miniswhite-packbits.tif", "bilevel.pbm", 1, "PackBits", 2, true},
+    {"bilevel-g4.tif", "bilevel.pbm", 1, "CCITT G4", 2, true},
+    {"rgb-none.tif", "rgb.ppm", 24, "None", 0, false},
+    {"rgb-lzw.tif", "rgb.ppm", 24, "LZW", 0, false},
+    {"rgb-packbits.tif", "rgb.ppm", 24, "PackBits", 0, false},
+    {"rgb-tiled.tif", "rgb.ppm", 24, "None", 0, false},
+    {"palette8-lzw.tif", "palette.ppm", 8, "LZW", 256, false},
+    {"palette4-none.tif", "palette.ppm", 4, "None", 16, false},
+};
+
+TEST_F(CompanionTest, DescribesAndLoadsEachFixtureExactly) {
+    for (const FixtureCase& c : kFixtureCases) {
+        RgbImage source;
+        ASSERT_TRUE(readPnmAsRgb(fixture(c.source), &source)) << c.source;
+        FltFileInfo info;
+        bool handleLeftOpen = false;
+        ASSERT_EQ(describeFile(fixture(c.tiff), &info, &handleLeftOpen), ResultSuccess) << c.tiff;
+        EXPECT_TRUE(handleLeftOpen) << c.tiff;
+        EXPECT_EQ(info.format, 0) << c.tiff << ": the module sets the format, not the companion";
+        EXPECT_EQ(info.width, source.width) << c.tiff;
+        EXPECT_EQ(info.height, source.height) << c.tiff;
+        EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
+        EXPECT_EQ(info.imageSize, uint32_t((source.width * c.bitsPerPixel + 31) / 32 * 4 * source.height)) << c.tiff;
+        EXPECT_STREQ(info.compression, c.compression) << c.tiff;
+
+        const LoadedImage loaded = loadFile(fixture(c.tiff), rowBytesOf(info));
+        ASSERT_EQ(loaded.result, ResultSuccess) << c.tiff;
+        expectRowSequence(loaded, info.height, c.tiff);
+        expectCleanPadding(loaded, info, c.tiff);
+        EXPECT_TRUE(loaded.bitmapSetUp) << c.tiff;
+        EXPECT_EQ(loaded.bitmap.rowOrder, 0) << c.tiff;
+        EXPECT_EQ(loaded.bitmap.mode, 1) << c.tiff;
+        EXPECT_EQ(loaded.bitmap.paletteCount, c.paletteEntries) << c.tiff;
+        EXPECT_EQ(loaded.palette.size(), size_t(c.paletteEntries) * 4) << c.tiff;
+        if (c.grey) expectGreyRamp(loaded, c.paletteEntries, c.tiff);
+        const RgbImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
+        EXPECT_EQ(delivered.rgb, source.rgb) << c.tiff;
+    }
+}
+
+// Files in every kind the companion must not claim: fltInfo 0, fltLoad -9, the bitmap untouched.
+struct RefusedCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<RefusedCase> refusedCases() {
+    TinyTiff sixteenBit;
+    sixteenBit.bitsPerSample = 16;
+    TinyTiff twoBit;
+    twoBit.bitsPerSample = 2;
+    TinyTiff cmykOneSample;
+    cmykOneSample.photometric = 5;
+    TinyTiff jpegCoded;
+    jpegCoded.compression = 7;
+    TinyTiff tooLarge;  // 8 GiB of pixels: the size does not fit in 32 bits
+    tooLarge.width = 0x10000;
+    tooLarge.height = 0x20000;
+    TinyTiff widest;  // wider than a signed 32-bit width can say
+    widest.width = 0xFFFFFFFFu;
+    widest.height = 1;
+    TinyTiff empty;
+    empty.width = 0;
+    return {
+        {"16-bit grey", tinyTiffBytes(sixteenBit)},
+        {"2-bit grey", tinyTiffBytes(twoBit)},
+        {"one-sample separated", tinyTiffBytes(cmykOneSample)},
+        {"JPEG compression code", tinyTiffBytes(jpegCoded)},
+        {"size beyond 32 bits", tinyTiffBytes(tooLarge)},
+        {"width beyond 31 bits", tinyTiffBytes(widest)},
+        {"zero width", tinyTiffBytes(empty)},
+        {"JPEG in TIFF", readFileBytes(fixture("rgb-jpeg.tif"))},
+        {"planes apart", readFileBytes(fixture("rgb-separate.tif"))},
+        {"CMYK", readFileBytes(fixture("cmyk.tif"))},
+        {"empty file", ""},
+        {"signature alone", std::string("II*\0", 4)},
+        {"directory beyond the end", std::string("MM\0*\x7F\0\0\0", 8)},
+        {"PostScript text", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 7 5\n"},
+        {"header of a TIFF, then noise", std::string("II*\0\x08\0\0\0", 8) + std::string(300, '\xA5')},
+    };
+}
+
+TEST_F(CompanionTest, RefusesWhatItCannotDecodeExactly) {
+    for (const RefusedCase& c : refusedCases()) {
+        TempFile file(".tif");
+        writeFileBytes(file.path(), c.bytes);
+        FltFileInfo info;
+        EXPECT_EQ(describeFile(file.path(), &info), ResultNotRecognized) << c.name;
+        const LoadedImage loaded = loadFile(file.path(), 1);
+        EXPECT_EQ(loaded.result, ResultBadFormat) << c.name;
+        EXPECT_TRUE(loaded.rows.empty()) << c.name;
+        EXPECT_FALSE(loaded.bitmapSetUp) << c.name;
+        EXPECT_EQ(loaded.bitmap.paletteCount, 0) << c.name;
+        EXPECT_EQ(loaded.bitmap.rowOrder, kRowOrderBottomUp) << c.name;
+    }
+}
+
+TEST_F(CompanionTest, MissingFileIsAnOpenError) {
+    TempFile missing(".tif");
+    EXPECT_EQ(loadFile(missing.path(), 1).result, ResultOpenError);
+}
+
+// Data cut short inside a row: the rows before the cut arrive intact, then the load reports a read error.
+TEST_F(CompanionTest, DataEndingEarlyIsAReadError) {
+    const TinyTiff tiff;
+    const std::string whole = tinyTiffBytes(tiff);
+    TempFile file(".tif");
+    writeFileBytes(file.path(), whole.substr(0, tinyTiffDataOffset(tiff) + 3 * 7 + 4));
+    FltFileInfo info;
+    ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess);
+    const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
+    EXPECT_EQ(loaded.result, ResultReadError);
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 7 + x);
+}
+
+TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {
+    const LoadedImage loaded = loadFile(fixture("rgb-lzw.tif"), 21, LoadOptions{2});
+    EXPECT_EQ(loaded.result, 0);
+    EXPECT_EQ(loaded.rows.size(), 3u);
+}
+
+// A host that set up its bitmap itself keeps it, but still gets the palette and the row order.
+TEST_F(CompanionTest, PresetBitmapIsNotSetUpAgain) {
+    LoadOptions options;
+    options.bitmapFlags = kBitmapStorageReady;
+    const LoadedImage loaded = loadFile(fixture("grey8-lzw.tif"), 7, options);
+    EXPECT_EQ(loaded.result, ResultSuccess);
+    EXPECT_FALSE(loaded.bitmapSetUp);
+    EXPECT_EQ(loaded.bitmap.paletteCount, 256);
+    EXPECT_EQ(loaded.bitmap.rowOrder, 0);
+    EXPECT_EQ(loaded.rows.size(), 5u);
+}
+
+}  // namespace

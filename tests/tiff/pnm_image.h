@@ -1,0 +1,15 @@
+// Reads the PNM images the fixtures were made from, as 8-bit red, green, blue pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;  // three bytes per pixel, rows top first
+};
+
+// P4, P5 and P6 files with a maxval up to 255, grey scaled to 0..255; false when the file is not one.
+bool readPnmAsRgb(const std::string& path, RgbImage* image);

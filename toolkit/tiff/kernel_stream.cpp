@@ -1,0 +1,37 @@
+// Byte access to a TIFF file through the kernel's seek and read.
+#include "toolkit/tiff/kernel_stream.h"
+
+#include "kernel/kernel_services.h"
+
+bool openKernelStream(int32_t handle, KernelStream* stream) {
+    const int32_t end = KernelSeek(handle, 0, kSeekFromEnd);
+    if (end < 0) return false;
+    if (KernelSeek(handle, 0, kSeekFromStart) != 0) return false;
+    *stream = KernelStream{handle, uint32_t(end), 0, 0};
+    return true;
+}
+
+uint32_t readKernelStream(KernelStream* stream, void* into, uint32_t count) {
+    const uint32_t left = stream->size - stream->position;
+    const uint32_t wanted = count < left ? count : left;
+    if (wanted == 0) return 0;
+    if (stream->handleAt != int64_t(stream->position)) {
+        stream->handleAt = -1;
+        if (KernelSeek(stream->handle, int32_t(stream->position), kSeekFromStart) != int32_t(stream->position))
+            return 0;
+        stream->handleAt = stream->position;
+    }
+    const int32_t got = KernelRead(stream->handle, into, wanted);
+    if (got <= 0) return 0;
+    // The kernel may hand back more than asked only by fault; never count bytes beyond the request.
+    const uint32_t taken = uint32_t(got) < wanted ? uint32_t(got) : wanted;
+    stream->position += taken;
+    stream->handleAt = taken == uint32_t(got) ? int64_t(stream->position) : -1;
+    return taken;
+}
+
+bool seekKernelStream(KernelStream* stream, uint64_t position) {
+    if (position > stream->size) return false;
+    stream->position = uint32_t(position);
+    return true;
+}

@@ -1,0 +1,30 @@
+// What the companion tells its host about a TIFF image, and the decoder behind it. One decoder is built
+// per target (libtiff off Windows, the Windows Imaging Component on Windows); both deliver rows in the
+// layouts the EPS module's own loader uses: 1-bit packed high bit first with 1 = white, 4-bit packed high
+// nibble first, 8-bit one byte per pixel, 24-bit red, green, blue.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/tiff/kernel_stream.h"
+
+constexpr int32_t kMaxPaletteEntries = 256;
+
+struct TiffImage {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;  // 1, 4, 8 or 24
+    uint16_t compression;  // the file's compression code
+    int32_t paletteCount;  // 2, 16 or 256 below 24 bits, 0 for 24 bits
+    uint8_t palette[kMaxPaletteEntries * 4];  // blue, green, red, 0 per entry
+};
+
+struct TiffDecoder;
+
+// Opens the first image of the TIFF file in stream. ResultSuccess with *decoder and *image set;
+// ResultBadFormat for a file that is not a TIFF we decode exactly; ResultNoMemory.
+int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image);
+// Decodes row (rows are read top first, each once, in order) into out, which holds rowBytes(image)
+// bytes. ResultSuccess, or ResultReadError when the data cannot be decoded.
+int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out);
+void closeTiffDecoder(TiffDecoder* decoder);
