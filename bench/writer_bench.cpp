@@ -76,6 +76,9 @@ void writeSixThousandSquare(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * written);
     state.counters["output_MB"] = double(written) / 1e6;
+    // Decimal megabytes a second, beside the library's own binary-prefixed bytes_per_second.
+    state.counters["MB_per_s"] =
+        benchmark::Counter(double(state.iterations()) * double(written) / 1e6, benchmark::Counter::kIsRate);
     std::remove(path.c_str());
 }
 
