@@ -7,6 +7,7 @@
 #include "tests/support/test_files.h"
 #include "toolkit/host/load_callbacks.h"
 #include "toolkit/host/save_callbacks.h"
+#include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
 
@@ -59,6 +60,38 @@ TEST(HostCallbacks, RowCallbackStopsOnARowOutOfOrder) {
     EXPECT_NE(takeLoadedRow(user, &bitmap, row, 7, 1, 1, 0), ResultSuccess);
     EXPECT_NE(session.error.find("did not arrive one by one"), std::string::npos) << session.error;
     EXPECT_EQ(session.nextRow, 0);
+}
+
+TEST(HostCallbacks, AnyKindOutputIsColourOnlyForAColourPalette) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> entries;  // blue, green, red, 0
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"grey palette", {9, 9, 9, 0, 200, 200, 200, 0}, pnmBytes(2, 1, 1, {200, 9})},
+        {"colour palette", {255, 0, 0, 0, 0, 0, 255, 0}, pnmBytes(2, 1, 3, {255, 0, 0, 0, 0, 255})},
+    };
+    for (const Case& c : cases) {
+        TempFile output(".pnm");
+        std::string error;
+        std::unique_ptr<ImageWriter> writer = createImageWriter(output.path(), &error);
+        ASSERT_TRUE(writer) << error;
+        LoadSession session;
+        session.writer = writer.get();
+        session.info.width = 2;
+        session.info.height = 1;
+        session.info.bitsPerPixel = 8;
+        FltBitmap bitmap = {};
+        bitmap.paletteCount = 2;
+        bitmap.palette = KernelCreatePalette(c.entries.data(), 2);
+        uint8_t row[2] = {1, 0};
+        EXPECT_EQ(takeLoadedRow(reinterpret_cast<HostWord>(&session), &bitmap, row, 15, 0, 1, 0), ResultSuccess)
+            << c.name << ": " << session.error;
+        EXPECT_TRUE(writer->finish()) << c.name;
+        KernelDestroyPalette(bitmap.palette);
+        EXPECT_EQ(readFileBytes(output.path()), c.expected) << c.name;
+    }
 }
 
 }  // namespace

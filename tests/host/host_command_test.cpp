@@ -4,6 +4,7 @@
 
 #include "tests/host/host_run.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/module_library.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -224,6 +225,10 @@ TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
          "the file could not be written completely; the disk may be full (result -5 ResultWriteError)"},
         {"no line buffer", [] { KernelTestFailAllocation(1); }, "not enough memory (result -1 ResultNoMemory)"},
     };
+    // Held loaded, so that each run finds the module already attached and the armed control meets the
+    // save's own allocations and writes, not the module's start-up.
+    ModuleLibrary held;
+    ASSERT_TRUE(loadModuleLibrary(programFolder() + "/ZPEPS80N.DLL", &held));
     for (const Case& c : cases) {
         TempFile eps(".eps");
         const FailureControlsOff off;
@@ -234,6 +239,7 @@ TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
         EXPECT_NE(run.err.find(eps.path() + ": " + c.expected), std::string::npos) << c.name << ": " << run.err;
         expectNothingHeld(before, c.name);
     }
+    unloadModuleLibrary(&held);
 }
 
 }  // namespace

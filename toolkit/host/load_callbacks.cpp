@@ -38,10 +38,20 @@ bool stopLoad(LoadSession* session, const std::string& message) {
     return false;
 }
 
-bool startOutput(LoadSession* session) {
+// True when some palette entry is not a grey (blue, green and red the same).
+bool paletteHasColour(const uint8_t* entries, int32_t count) {
+    for (int32_t i = 0; entries != nullptr && i < count; ++i) {
+        const uint8_t* entry = entries + 4 * i;
+        if (entry[0] != entry[1] || entry[1] != entry[2]) return true;
+    }
+    return false;
+}
+
+// An output that takes either kind gets grey for grey palettes and colour for everything else.
+bool startOutput(LoadSession* session, const uint8_t* paletteEntries, int32_t paletteCount) {
     const FltFileInfo& info = session->info;
     int32_t channels = session->writer->preferredChannels();
-    if (channels == 0) channels = info.bitsPerPixel > 8 ? 3 : 1;
+    if (channels == 0) channels = info.bitsPerPixel > 8 || paletteHasColour(paletteEntries, paletteCount) ? 3 : 1;
     if (info.width <= 0 || info.width > kMaxImageSide)
         return stopLoad(session, "unsupported image width " + std::to_string(info.width));
     session->outputChannels = channels;
@@ -56,9 +66,9 @@ bool takeRow(LoadSession* session, FltBitmap* bitmap, const uint8_t* row, int32_
     // The output is written as the rows come, so they must come one at a time, top row first.
     if (rowCount != 1 || rowIndex != session->nextRow)
         return stopLoad(session, "the rows did not arrive one by one from the top");
-    if (!session->started && !startOutput(session)) return false;
     int32_t paletteCount = 0;
     const uint8_t* entries = bitmap->palette != 0 ? KernelPaletteEntries(bitmap->palette, &paletteCount) : nullptr;
+    if (!session->started && !startOutput(session, entries, paletteCount)) return false;
     if (!convertLoadedRow(row, session->info.width, session->info.bitsPerPixel, entries, paletteCount,
                           session->outputChannels, session->outputRow.data()))
         return stopLoad(session, "unsupported bits per pixel " + std::to_string(session->info.bitsPerPixel));
