@@ -1,0 +1,94 @@
+// What the module's own writer makes is read back: byte for byte the layout the other tests build,
+// and loaded with exactly the rows written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "filter/entry_points.h"
+#include "filter/result_codes.h"
+#include "psread/hex_raster_loader.h"
+#include "tests/psread/eps_fixtures.h"
+#include "tests/support/kernel_checks.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+struct HostImage {
+    ByteRows rows;
+    FltBitmap view = {};
+    std::vector<uint8_t> rowBuffer;
+    ByteRows loaded;
+};
+
+int32_t FLT_CALL prepareView(FltBitmap*, FltBitmap** converted, int32_t, uint32_t*, uint8_t** rowBuffer, int32_t,
+                             HostWord arg1, HostWord, HostWord*) {
+    HostImage* image = reinterpret_cast<HostImage*>(arg1);
+    *converted = &image->view;
+    *rowBuffer = image->rowBuffer.data();
+    return ResultSuccess;
+}
+
+int32_t FLT_CALL fetchRow(FltBitmap*, FltBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t, uint32_t,
+                          HostWord arg1, HostWord, HostWord) {
+    const HostImage* image = reinterpret_cast<const HostImage*>(arg1);
+    std::copy(image->rows[size_t(rowIndex)].begin(), image->rows[size_t(rowIndex)].end(), rowBuffer);
+    return ResultSuccess;
+}
+
+int32_t FLT_CALL releaseView(FltBitmap*, FltBitmap**, uint32_t*, uint8_t**, HostWord*) { return ResultSuccess; }
+
+int32_t FLT_CALL keepRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t, int32_t, int32_t, HostWord) {
+    HostImage* image = reinterpret_cast<HostImage*>(userData);
+    image->loaded.emplace_back(row, row + bitmap->width);
+    return ResultSuccess;
+}
+
+TEST(WriterRoundTrip, ReadsBackWhatTheWriterWrites) {
+    const struct {
+        int32_t width;
+        int32_t height;
+    } sizes[] = {{100, 50}, {1, 1}, {60, 3}, {61, 7}, {173, 4}};
+    uint32_t seed = 40;
+    for (const auto& size : sizes) {
+        const std::string where = std::to_string(size.width) + " x " + std::to_string(size.height);
+        HostImage image;
+        image.rows = randomRows(size.width, size.height, seed++);
+        image.view.width = size.width;
+        image.view.height = size.height;
+        image.rowBuffer.resize(size_t(size.width));
+        FltBitmap source = {};
+        source.width = size.width;
+        source.height = size.height;
+        TempFile file;
+        FltSaveRequest save = {};
+        save.fileName = file.c_str();
+        save.bitmap = &source;
+        save.bitsPerPixel = 8;
+        save.callbackArg1 = reinterpret_cast<HostWord>(&image);
+        save.prepareCallback = &prepareView;
+        save.fetchRowCallback = &fetchRow;
+        save.releaseCallback = &releaseView;
+        ASSERT_EQ(fltSave(&save), ResultSuccess) << where;
+        EXPECT_EQ(readFileBytes(file.path()), writerLayoutEps(size.width, size.height, image.rows)) << where;
+
+        const KernelSnapshot before;
+        FltBitmap bitmap = {};
+        FltLoadRequest load = {};
+        load.fileName = file.c_str();
+        load.bitmap = &bitmap;
+        load.rowCallback = &keepRow;
+        load.readBufferSize = 1000;
+        load.userData = reinterpret_cast<HostWord>(&image);
+        FltFileInfo info = {};
+        EXPECT_EQ(loadHexRaster(&load, &info), ResultSuccess) << where;
+        EXPECT_EQ(info.imageSize, uint32_t((size.width + 3) / 4 * 4 * size.height)) << where;
+        EXPECT_EQ(image.loaded, image.rows) << where;
+        KernelDestroyPalette(bitmap.palette);
+        KernelFreeBitmap(&bitmap);
+        expectNothingHeld(before, where.c_str());
+    }
+}
+
+}  // namespace
