@@ -11,8 +11,10 @@ namespace {
 // The longest text the buffer holds besides its terminating zero.
 constexpr int32_t kMaxTextLength = int32_t(kStatementBufferSize) - 1;
 
-// The reader's only byte source, so that read-ahead can later be added in one place.
+// The reader's only byte source and its one step back, so that read-ahead can later be added in one
+// place; the position must stay as if every byte were read alone.
 bool readByte(int32_t fileHandle, uint8_t* byte) { return KernelRead(fileHandle, byte, 1) >= 1; }
+void unreadByte(int32_t fileHandle) { KernelSeek(fileHandle, -1, kSeekFromCurrent); }
 
 bool isLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -94,7 +96,7 @@ bool closesDefinition(ReaderState& state, const char* text, const char* endWord)
 Step lookAhead(int32_t fileHandle) {
     uint8_t next = 0;
     if (!readByte(fileHandle, &next)) return Step::Failed;
-    KernelSeek(fileHandle, -1, kSeekFromCurrent);
+    unreadByte(fileHandle);
     return int8_t(next) < 0x20 ? Step::Next : Step::Ended;
 }
 
