@@ -38,10 +38,13 @@ TEST(HostCommandLine, HelpAndUsageErrors) {
 }
 
 TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
-    TempFile text(".txt"), eps(".eps"), output(".pgm");
+    TempFile text(".txt"), eps(".eps"), output(".pgm"), valid(".eps");
+    writeFileBytes(valid.path(), hexImageEps(1, 1, 8, 1, {"00"}));
+    TempFile cutShort(".pgm");
+    writeFileBytes(cutShort.path(), "P5 3 3 255\nabcd");
     writeFileBytes(text.path(), "just some words, long enough to be read as a header\n");
     const std::string missing = text.path() + ".missing";
-    const std::string noFolder = text.path() + ".none/out.eps";
+    writeFileBytes(output.path(), "kept");
     struct Case {
         std::vector<std::string> args;
         std::string expected;  // in the error stream, or for "not recognised" in the output
@@ -51,9 +54,10 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
         {{"info", text.path()}, text.path() + ": not recognised"},
         {{"save", missing, eps.path()}, missing + ": cannot open the file"},
         {{"save", text.path(), eps.path()}, "unsupported image format"},
+        {{"save", cutShort.path(), eps.path()}, cutShort.path() + ": the file ends early"},
         {{"load", missing, output.path()}, missing + ": cannot open the file (result -10 ResultOpenError)"},
         {{"load", text.path(), output.path()}, "not recognised as an EPS file this filter reads"},
-        {{"load", text.path(), text.path() + ".bmp"}, "unsupported output format"},
+        {{"load", valid.path(), valid.path() + ".bmp"}, "unsupported output format"},
     };
     for (const Case& c : cases) {
         const KernelSnapshot before;
@@ -63,7 +67,8 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
         EXPECT_NE((run.err + run.out).find(c.expected), std::string::npos) << what << ": " << run.err << run.out;
         expectNothingHeld(before, what.c_str());
     }
-    EXPECT_FALSE(fileExists(output.path())) << "a failed load leaves no output behind";
+    EXPECT_EQ(readFileBytes(output.path()), "kept") << "a file that cannot be loaded leaves the output alone";
+    EXPECT_FALSE(fileExists(eps.path())) << "a failed save leaves no partial EPS behind";
 }
 
 TEST(HostCommandLine, SaveIntoMissingFolderReportsCreateError) {
@@ -72,6 +77,15 @@ TEST(HostCommandLine, SaveIntoMissingFolderReportsCreateError) {
     const HostRun run = runHost({"save", input.path(), input.path() + ".none/out.eps"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot create the file (result -14 ResultCreateError)"), std::string::npos) << run.err;
+}
+
+TEST(HostCommandLine, LoadOfAnImageCutShortLeavesNoOutput) {
+    TempFile eps(".eps"), output(".pgm");
+    writeFileBytes(eps.path(), hexImageEps(4, 3, 8, 1, {"00112233", "4455"}).substr(0, 150));
+    const HostRun run = runHost({"load", eps.path(), output.path()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("epsfilter: " + eps.path() + ": "), 0u) << run.err;
+    EXPECT_FALSE(fileExists(output.path()));
 }
 
 // Each input: its file bytes, its size, and the grey image the module must be handed for it.
@@ -238,6 +252,7 @@ TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_NE(run.err.find(eps.path() + ": " + c.expected), std::string::npos) << c.name << ": " << run.err;
         expectNothingHeld(before, c.name);
+        EXPECT_FALSE(fileExists(eps.path())) << c.name << ": the partial EPS is removed";
     }
     unloadModuleLibrary(&held);
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "filter/result_codes.h"
+#include "toolkit/host/file_description.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/load_callbacks.h"
 #include "toolkit/host/result_messages.h"
@@ -23,6 +24,13 @@ std::string loadFailure(const LoadSession& session, int32_t result) {
 }  // namespace
 
 int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile) {
+    // A file the module cannot describe must not cost the user an existing output file.
+    FltFileInfo probe = {};
+    const int32_t described = describeFile(*context.module, epsFile.c_str(), &probe);
+    if (described != ResultSuccess) {
+        *context.err << "epsfilter: " << epsFile << ": " << describeResult(described) << "\n";
+        return kExitFailure;
+    }
     std::string error;
     std::unique_ptr<ImageWriter> writer = createImageWriter(outputFile, &error);
     if (!writer) {

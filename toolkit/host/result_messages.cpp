@@ -23,7 +23,7 @@ const char* resultMeaning(int32_t result) {
         case ResultNotRecognized: return "not recognised as an EPS file this filter reads";
         case ResultNoMemory: return "not enough memory";
         case ResultWriteError: return "the file could not be written completely; the disk may be full";
-        case ResultReadError: return "the file's header could not be read";
+        case ResultReadError: return "the file could not be read; it may be damaged or cut short";
         case ResultBadFormat: return "unsupported or damaged image format";
         case ResultOpenError: return "cannot open the file";
         case ResultCreateError: return "cannot create the file";

@@ -42,6 +42,7 @@ int32_t FLT_CALL prepareGreyView(FltBitmap* bitmap, FltBitmap** converted, int32
     session->nextRow = 0;
     *converted = &session->converted;
     *rowBuffer = session->rowBuffer.get();
+    session->viewReady = true;
     return ResultSuccess;
 }
 

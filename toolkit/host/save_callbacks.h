@@ -17,6 +17,8 @@ struct SaveSession {
     std::unique_ptr<uint8_t[]> samples;
     int32_t nextRow = 0;
     int32_t prepareCalls = 0;
+    // Set once prepare has handed the view over: from then on the module may have created the file.
+    bool viewReady = false;
     int32_t releaseCalls = 0;
     std::string error;
     ProgressMeter progress;

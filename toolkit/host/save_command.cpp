@@ -1,4 +1,6 @@
 // epsfilter save: a PGM, PPM or PNG file to EPS, its rows read from the source as the module asks.
+#include <cstdio>
+
 #include "filter/result_codes.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/result_messages.h"
@@ -29,6 +31,9 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     const int32_t result = context.module->save(&request);
     endProgress(&session.progress);
     if (result != ResultSuccess) {
+        // A file cut short would pass for an EPS. Only a file the module created is removed: when it
+        // could not create one, the name may be someone else's.
+        if (session.viewReady && result != ResultCreateError) std::remove(epsFile.c_str());
         const std::string& name = session.error.empty() ? epsFile : inputFile;
         *context.err << "epsfilter: " << name << ": "
                      << (session.error.empty() ? describeResult(result) : session.error) << "\n";
