@@ -37,7 +37,8 @@ TEST(CompanionPath, ReplacesTheFileNamePart) {
 // The 12 characters of the companion's name and the terminating zero must fit behind the folder.
 TEST(CompanionPath, RefusesANameThatDoesNotFit) {
     for (const size_t folderLength : {size_t(499), size_t(500), size_t(510)}) {
-        const std::string modulePath = std::string(folderLength - 1, 'd') + "/E.DLL";
+        // At most 511 characters, as the module's own name is fetched into the same buffer.
+        const std::string modulePath = std::string(folderLength - 1, 'd') + "/E";
         char path[kModulePathCapacity] = {};
         std::strcpy(path, modulePath.c_str());
         const bool fits = folderLength + 12 + 1 <= kModulePathCapacity;
