@@ -31,6 +31,12 @@ int32_t FLT_CALL recordRow(HostWord userData, FltBitmap*, uint8_t* row, int32_t 
     return index == recorder->stopAtRow ? 0 : 1;
 }
 
+int32_t FLT_CALL describeAsPreview(const char*, FltFileInfo* info) {
+    *info = FltFileInfo{};
+    info->format = 63;
+    return 1;
+}
+
 }  // namespace
 
 const Companion& companion() {
@@ -38,7 +44,7 @@ const Companion& companion() {
     return loaded;
 }
 
-int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLeftOpen) {
+int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLeftOpen, CompanionInfoEntry entry) {
     *info = FltFileInfo{};
     const int32_t handle = KernelOpen(path.c_str(), kOpenBinary, kPermissionRead);
     if (handle < 0) return -1000;
@@ -46,13 +52,14 @@ int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLef
     request.fileHandle = handle;
     request.fileInfo = info;
     const int32_t handles = KernelTestOpenHandles();
-    const int32_t result = companion().info(&request);
+    const int32_t result = (entry != nullptr ? entry : companion().info)(&request);
     if (handleLeftOpen != nullptr) *handleLeftOpen = KernelTestOpenHandles() == handles;
     KernelClose(handle);
     return result;
 }
 
-LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options) {
+LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options,
+                     CompanionLoadEntry entry) {
     LoadedImage loaded;
     loaded.rowBytes = rowBytes;
     RowRecorder recorder{&loaded, options.stopAtRow};
@@ -67,7 +74,8 @@ LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOption
     request.rowCallback = recordRow;
     request.userData = reinterpret_cast<HostWord>(&recorder);
     request.rowCallbackArg = request.userData + 1;
-    loaded.result = companion().load(&request);
+    request.infoCallback = describeAsPreview;
+    loaded.result = (entry != nullptr ? entry : companion().load)(&request);
     int32_t count = 0;
     const uint8_t* entries = KernelPaletteEntries(bitmap.palette, &count);
     if (entries != nullptr) loaded.palette.assign(entries, entries + size_t(count) * 4);

@@ -44,9 +44,12 @@ struct LoadedImage {
 };
 
 // fltInfo over a kernel handle of path; info zero-filled first. The handle is closed here, after checking
-// that fltInfo left it open.
-int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLeftOpen = nullptr);
-// fltLoad of path, keeping rowBytes bytes of each row. The bitmap arrives bottom-up, mode 1.
-LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options = {});
+// that fltInfo left it open. The EPS module's entry may stand in for the companion's.
+int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLeftOpen = nullptr,
+                     CompanionInfoEntry entry = nullptr);
+// fltLoad of path, keeping rowBytes bytes of each row. The bitmap arrives bottom-up, mode 1; the host's
+// info callback describes every file as a TIFF preview, which only the EPS module asks for.
+LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options = {},
+                     CompanionLoadEntry entry = nullptr);
 // The delivered rows as red, green, blue pixels, through the palette below 24 bits.
 RgbImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel);

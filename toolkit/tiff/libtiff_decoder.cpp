@@ -98,6 +98,19 @@ bool copyColourMap(TIFF* tiff, TiffImage* image) {
     return true;
 }
 
+// Tiled files: tile columns must start on whole bytes (tile widths are multiples of 16 by the format's
+// rule) and one row of tiles must fit the memory bound, since we decode a whole row of tiles at a time.
+bool tileGeometryFits(const TiffDecoder* decoder) {
+    const TiffImage& image = decoder->image;
+    const uint64_t limit = uint64_t(kMaxSingleAllocation);
+    if (decoder->tileWidth == 0 || decoder->tileWidth % 16 != 0) return false;
+    if (decoder->tileLength == 0 || decoder->tileLength > limit) return false;
+    const uint64_t tileRowBytes = uint64_t(decoder->tileWidth) * uint32_t(image.bitsPerPixel) / 8;
+    const uint64_t tileBytes = uint64_t(TIFFTileSize64(decoder->tiff));
+    const uint64_t bandBytes = uint64_t(rowBytes(image.width, image.bitsPerPixel)) * decoder->tileLength;
+    return tileBytes == tileRowBytes * decoder->tileLength && tileBytes <= limit && bandBytes <= limit;
+}
+
 // Accepts exactly the layouts we deliver unchanged or with a grey inversion.
 int32_t describe(TiffDecoder* decoder) {
     TIFF* tiff = decoder->tiff;
@@ -139,24 +152,19 @@ int32_t describe(TiffDecoder* decoder) {
     if (decoder->tiled) {
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &decoder->tileWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &decoder->tileLength);
-        if (decoder->tileWidth == 0 || decoder->tileLength == 0) return ResultBadFormat;
+        if (!tileGeometryFits(decoder)) return ResultBadFormat;
     } else if (TIFFScanlineSize64(tiff) != uint64_t(rowBytes(image->width, image->bitsPerPixel))) {
         return ResultBadFormat;
     }
     return ResultSuccess;
 }
 
-// Tiled files: decode one row of tiles into whole image rows, then hand rows out of it.
+// Decodes one row of tiles into whole image rows, which rows are then handed out of.
 int32_t fillTileBand(TiffDecoder* decoder, uint32_t top) {
     const TiffImage& image = decoder->image;
     const uint64_t tileRowBytes = uint64_t(decoder->tileWidth) * uint32_t(image.bitsPerPixel) / 8;
-    const uint64_t tileBytes = uint64_t(TIFFTileSize64(decoder->tiff));
+    const uint64_t tileBytes = tileRowBytes * decoder->tileLength;
     const uint64_t bandRowBytes = rowBytes(image.width, image.bitsPerPixel);
-    // Byte-aligned tile columns only: tile widths are multiples of 16 by the format's rule.
-    const uint64_t limit = uint64_t(kMaxSingleAllocation);
-    if (decoder->tileWidth % 16 != 0 || decoder->tileLength > limit || tileBytes != tileRowBytes * decoder->tileLength)
-        return ResultBadFormat;
-    if (tileBytes > limit || bandRowBytes * decoder->tileLength > limit) return ResultBadFormat;
     if (decoder->tile == nullptr) {
         decoder->tile = new (std::nothrow) uint8_t[size_t(tileBytes)];
         decoder->tileBand = new (std::nothrow) uint8_t[size_t(bandRowBytes * decoder->tileLength)];
