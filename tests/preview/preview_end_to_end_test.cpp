@@ -1,9 +1,11 @@
-// Binary-header EPS files made by open tools at test time, identified and loaded through the built
-// module and the real companion beside it: the geometry and every pixel of the preview must come back.
+// Binary-header EPS files with TIFF previews made by the test and by open tools at test time, identified
+// and loaded through the built module and the real companion beside it: the geometry and every pixel of
+// the preview must come back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "tests/preview/plain_tiff.h"
 #include "tests/preview/pnm_pixels.h"
 #include "tests/preview/preview_files.h"
 #include "tests/support/kernel_checks.h"
@@ -13,10 +15,16 @@
 namespace {
 
 bool toolsAvailable(std::initializer_list<const char*> tools) {
+#if defined(_WIN32)
+    // Under wine the build machine's tools are out of reach.
+    (void)tools;
+    return false;
+#else
     for (const char* tool : tools) {
         if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) return false;
     }
     return true;
+#endif
 }
 
 // Our own temporary paths, quoted for the shell.
@@ -55,10 +63,18 @@ int32_t FLT_CALL describeFile(const char* fileName, FltFileInfo* info) {
     return result;
 }
 
+struct DepthCase {
+    int32_t bitsPerPixel;
+    int32_t width, height;
+    const char* pnmtotiffOptions;
+};
+
+// Odd sizes whose rows all differ; 24-bit as true colour, never a palette.
+const DepthCase kDepths[] = {{1, 13, 5, ""}, {8, 61, 7, ""}, {24, 7, 5, "-truecolor"}};
+
 class PreviewEndToEnd : public testing::Test {
 protected:
     void SetUp() override {
-        if (!toolsAvailable({"pnmtotiff", "tiffcp", "tifftopnm", "epstool", "gs"})) GTEST_SKIP() << "tools missing";
         ASSERT_TRUE(fileExists(programFolder() + "/ZPTIF80N.DLL"));
         ASSERT_TRUE(loadModuleLibrary(programFolder() + "/ZPEPS80N.DLL", &library_));
         hostLibrary = &library_;
@@ -106,17 +122,27 @@ protected:
     int32_t palettesBefore_ = 0;
 };
 
-struct DepthCase {
-    int32_t bitsPerPixel;
-    int32_t width, height;
-    const char* pnmtotiffOptions;
-};
 
-// Odd sizes whose rows all differ; 24-bit as true colour, never a palette.
-const DepthCase kDepths[] = {{1, 13, 5, ""}, {8, 61, 7, ""}, {24, 7, 5, "-truecolor"}};
+// Made where the module runs, on every target.
+TEST_F(PreviewEndToEnd, PlainTiffPreviews) {
+    for (const DepthCase& depth : kDepths) {
+        const PnmPixels source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
+        expectPreview(binaryHeaderEps(plainTiff(source), true, 3), source,
+                      std::to_string(depth.bitsPerPixel) + "-bit plain");
+    }
+}
+
+// Files made by the tools, which run on the build machine only.
+class PreviewFromTools : public PreviewEndToEnd {
+protected:
+    void SetUp() override {
+        if (!toolsAvailable({"pnmtotiff", "tiffcp", "tifftopnm", "epstool", "gs"})) GTEST_SKIP() << "tools missing";
+        PreviewEndToEnd::SetUp();
+    }
+};
 const char* const kCompressions[] = {"none", "lzw", "packbits"};
 
-TEST_F(PreviewEndToEnd, TiffPreviewsOfEveryDepthAndCompression) {
+TEST_F(PreviewFromTools, TiffPreviewsOfEveryDepthAndCompression) {
     for (const DepthCase& depth : kDepths) {
         const PnmPixels source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
         TempFile pnm(".pnm"), plain(".tif");
@@ -136,7 +162,7 @@ TEST_F(PreviewEndToEnd, TiffPreviewsOfEveryDepthAndCompression) {
 
 // epstool renders the preview with Ghostscript; libtiff's reading of the section, through tifftopnm, is
 // the reference for its pixels.
-TEST_F(PreviewEndToEnd, GreyPreviewAddedByEpstool) {
+TEST_F(PreviewFromTools, GreyPreviewAddedByEpstool) {
     TempFile in(".eps"), out(".eps"), section(".tif"), reference(".pgm");
     writeFileBytes(in.path(), crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 23 17",
                                          "0.5 setgray 2 2 10 9 rectfill",
