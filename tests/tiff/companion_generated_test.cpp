@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
@@ -23,6 +24,7 @@ struct GeneratedCase {
     const char* makeSource;  // a shell pipeline writing the PNM source to standard output
     const char* toTiff;      // pnmtotiff options
     int32_t bitsPerPixel;
+    const char* tiffcpOptions = "";
 };
 
 // 61 x 37: odd widths show row-padding faults, five rows per strip split rows across strips.
@@ -30,6 +32,8 @@ const GeneratedCase kGeneratedCases[] = {
     {"grey", "pgmnoise -randomseed=7 61 37", "", 8},
     {"bilevel", "pgmnoise -randomseed=8 61 37 | pgmtopbm -threshold", "", 1},
     {"bilevel min-is-white", "pgmnoise -randomseed=9 61 37 | pgmtopbm -threshold", "-miniswhite", 1},
+    // tiffcp, not pnmtotiff -lsb2msb, which marks the fill order without reversing the bits.
+    {"bilevel low bit first", "pgmnoise -randomseed=17 61 37 | pgmtopbm -threshold", "", 1, "-f lsb2msb"},
     {"grey 4-bit", "pgmnoise -randomseed=10 -maxval=15 61 37", "", 4},
     {"rgb", "pgmnoise -randomseed=11 61 37 > $W.r; pgmnoise -randomseed=12 61 37 > $W.g; "
             "pgmnoise -randomseed=13 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b", "-truecolor", 24},
@@ -37,7 +41,8 @@ const GeneratedCase kGeneratedCases[] = {
                 "pgmnoise -randomseed=16 -maxval=1 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b | pnmdepth 255", "", 8},
 };
 
-const char* const kCompressions[] = {"none", "lzw", "packbits", "zip"};
+// ":2" adds the horizontal differencing predictor.
+const char* const kCompressions[] = {"none", "lzw", "lzw:2", "packbits", "zip", "zip:2"};
 
 TEST(CompanionGenerated, LoadsToolMadeImagesExactly) {
     if (!toolsPresent()) GTEST_SKIP() << "netpbm or libtiff's tools are missing";
@@ -53,10 +58,12 @@ TEST(CompanionGenerated, LoadsToolMadeImagesExactly) {
         RgbImage expected;
         ASSERT_TRUE(readPnmAsRgb(source.path(), &expected)) << c.name;
         for (const char* compression : kCompressions) {
+            // The predictor works on whole samples: libtiff refuses it below 8 bits.
+            if (std::strchr(compression, ':') != nullptr && c.bitsPerPixel < 8) continue;
             const std::string name = std::string(c.name) + " " + compression;
             TempFile tiff(".tif");
-            ASSERT_TRUE(run("tiffcp -c " + std::string(compression) + " -r 5 " + first.path() + " " + tiff.path()))
-                << name;
+            const std::string options = std::string(c.tiffcpOptions) + " -c " + compression + " -r 5 ";
+            ASSERT_TRUE(run("tiffcp " + options + first.path() + " " + tiff.path())) << name;
             FltFileInfo info;
             ASSERT_EQ(describeFile(tiff.path(), &info), ResultSuccess) << name;
             EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << name;

@@ -78,6 +78,7 @@ const FixtureCase kFixtureCases[] = {
     {"bilevel-none.tif", "bilevel.pbm", 1, "None", 2, true},
     {"bilevel-miniswhite-packbits.tif", "bilevel.pbm", 1, "PackBits", 2, true},
     {"bilevel-g4.tif", "bilevel.pbm", 1, "CCITT G4", 2, true},
+    {"bilevel-lsbfirst.tif", "bilevel.pbm", 1, "None", 2, true},
     {"rgb-none.tif", "rgb.ppm", 24, "None", 0, false},
     {"rgb-lzw.tif", "rgb.ppm", 24, "LZW", 0, false},
     {"rgb-packbits.tif", "rgb.ppm", 24, "PackBits", 0, false},
