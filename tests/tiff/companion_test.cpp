@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
@@ -210,6 +211,34 @@ TEST_F(CompanionTest, PresetBitmapIsNotSetUpAgain) {
     EXPECT_EQ(loaded.bitmap.paletteCount, 256);
     EXPECT_EQ(loaded.bitmap.rowOrder, 0);
     EXPECT_EQ(loaded.rows.size(), 5u);
+}
+
+// Hosts call filters on several threads at once; each load has only its own decoder and file.
+TEST_F(CompanionTest, LoadsOnSeveralThreadsAtOnceAgree) {
+    const char* const names[] = {"grey8-lzw.tif", "rgb-packbits.tif", "bilevel-g4.tif", "palette8-lzw.tif"};
+    std::vector<LoadedImage> alone;
+    for (const char* name : names) {
+        FltFileInfo info;
+        ASSERT_EQ(describeFile(fixture(name), &info), ResultSuccess) << name;
+        alone.push_back(loadFile(fixture(name), rowBytesOf(info)));
+    }
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 25; ++round) {
+                const size_t which = (t + size_t(round)) % 4;
+                const LoadedImage loaded = loadFile(fixture(names[which]), alone[which].rowBytes);
+                if (loaded.result != ResultSuccess || loaded.palette != alone[which].palette ||
+                    loaded.rows.size() != alone[which].rows.size())
+                    ++mismatches[t];
+                for (size_t r = 0; r < loaded.rows.size() && r < alone[which].rows.size(); ++r)
+                    if (loaded.rows[r].bytes != alone[which].rows[r].bytes) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace
