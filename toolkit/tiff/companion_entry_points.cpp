@@ -31,6 +31,8 @@ struct KernelFileGuard {
     ~KernelFileGuard() { KernelClose(handle); }
 };
 
+// The checks both decoders share: the signature first, so that bytes of another kind never reach a
+// decoder, then only compressions we can name and images whose padded size fits the info record.
 int32_t openImage(int32_t handle, KernelStream* stream, DecoderGuard* decoder, TiffImage* image) {
     if (!openKernelStream(handle, stream) || !hasTiffSignature(stream)) return ResultBadFormat;
     seekKernelStream(stream, 0);
