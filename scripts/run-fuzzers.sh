@@ -24,7 +24,9 @@ mkdir -p "$logs"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target" "fuzz/seeds/$target"
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+  # A crafted size may ask the kernel for up to 4 GiB at once, which a 32-bit size allows; it is granted
+  # untouched, so only resident memory is held to the usual bound.
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4200 -print_final_stats=1)
   [ -f "fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
   # New finds go to the work corpus; the seeds in the repository stay as they are.
   (cd "$logs" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
