@@ -1,5 +1,8 @@
-// Hexadecimal encoding of row bytes through a table of digit pairs, one lookup per byte.
+// Hexadecimal encoding of row bytes: the scalar path through a table of digit pairs, and the choice of
+// the widest path the processor runs.
 #include "epswrite/hex_digits.h"
+
+#include "epswrite/hex_digits_paths.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ constexpr DigitPairs kDigitPairs = makeDigitPairs();
 
 }  // namespace
 
-char* appendHexDigits(const uint8_t* bytes, uint32_t count, char* out) {
+char* appendHexDigitsScalar(const uint8_t* bytes, uint32_t count, char* out) {
     for (uint32_t i = 0; i < count; ++i) {
         const char* pair = kDigitPairs.pair[bytes[i]];
         out[0] = pair[0];
@@ -29,4 +32,21 @@ char* appendHexDigits(const uint8_t* bytes, uint32_t count, char* out) {
         out += 2;
     }
     return out;
+}
+
+char* appendHexDigitsWith(VectorPath path, const uint8_t* bytes, uint32_t count, char* out) {
+    if (!vectorPathRuns(path)) path = VectorPath::Scalar;
+    switch (path) {
+#if ZP_HAVE_AVX2_PATHS
+        case VectorPath::Avx2: return appendHexDigitsAvx2(bytes, count, out);
+#endif
+#if ZP_HAVE_SSE2_PATHS
+        case VectorPath::Sse2: return appendHexDigitsSse2(bytes, count, out);
+#endif
+        default: return appendHexDigitsScalar(bytes, count, out);
+    }
+}
+
+char* appendHexDigits(const uint8_t* bytes, uint32_t count, char* out) {
+    return appendHexDigitsWith(widestVectorPath(), bytes, count, out);
 }

@@ -1,0 +1,40 @@
+// Which vector instructions the inner loops may use: what this build carries and what the processor
+// running it offers, asked of the processor on each call so that no module-wide state is written.
+#pragma once
+
+enum class VectorPath { Scalar, Sse2, Avx2 };
+
+// The helpers below have internal linkage on purpose: files built with wider instruction sets include
+// this header too, and a shared inline copy from one of them could end up serving every caller.
+
+// 256-bit code is left out of 32-bit Windows builds: the compiler there does not realign the stack
+// for spilled 256-bit values, so such code could fault on an aligned move.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+#define ZP_HAVE_AVX2_PATHS 1
+#else
+#define ZP_HAVE_AVX2_PATHS 0
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#define ZP_HAVE_SSE2_PATHS 1
+#else
+#define ZP_HAVE_SSE2_PATHS 0
+#endif
+
+static inline bool vectorPathRuns(VectorPath path) {
+    switch (path) {
+        case VectorPath::Scalar: return true;
+#if ZP_HAVE_SSE2_PATHS
+        case VectorPath::Sse2: return __builtin_cpu_supports("sse2");
+#endif
+#if ZP_HAVE_AVX2_PATHS
+        case VectorPath::Avx2: return __builtin_cpu_supports("avx2");
+#endif
+        default: return false;
+    }
+}
+
+static inline VectorPath widestVectorPath() {
+    if (vectorPathRuns(VectorPath::Avx2)) return VectorPath::Avx2;
+    if (vectorPathRuns(VectorPath::Sse2)) return VectorPath::Sse2;
+    return VectorPath::Scalar;
+}
