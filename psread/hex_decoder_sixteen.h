@@ -1,0 +1,78 @@
+// Sixteen hex digits to eight row bytes in 128-bit registers, for the files built with SSE2 or wider,
+// and the step both wide paths take when a stretch of sixteen is not all clean digits.
+#pragma once
+
+#include <cstdint>
+#include <emmintrin.h>
+
+#include "psread/hex_decoder_paths.h"
+
+// Bit i of the result is set when byte i is a clean digit (0-9, A-F, a-f); *values gets the digits'
+// values, meaningful in those lanes only.
+static inline uint32_t cleanDigitMask(__m128i text, __m128i* values) {
+    const __m128i fromZero = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+    const __m128i isNumber = _mm_cmpeq_epi8(_mm_subs_epu8(fromZero, _mm_set1_epi8(9)), _mm_setzero_si128());
+    // Setting bit 5 folds A-F onto a-f and moves no other byte into that range.
+    const __m128i fromA = _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_subs_epu8(fromA, _mm_set1_epi8(5)), _mm_setzero_si128());
+    // The low four bits give 0-9 for numbers and 1-6 for letters, which need 9 more.
+    *values = _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(isLetter, _mm_set1_epi8(9)));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(isNumber, isLetter)));
+}
+
+// The eight row bytes of sixteen digit values in the low half: (first << 4) | second per pair.
+static inline __m128i packDigitPairs(__m128i values) {
+    const __m128i high = _mm_and_si128(_mm_slli_epi16(values, 4), _mm_set1_epi16(0x00F0));
+    const __m128i pairs = _mm_or_si128(high, _mm_srli_epi16(values, 8));
+    return _mm_packus_epi16(pairs, pairs);
+}
+
+static inline bool isSkippedByte(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
+
+struct DecodePosition {
+    uint32_t used;
+    uint64_t digits;
+};
+
+// Sixteen bytes at *at with sixteen digits of room in the row and a pair boundary behind. All clean:
+// eight row bytes at once. Otherwise the clean pairs in front go in at once, with the row bytes after
+// them left as they are, and the scalar rules take the next byte up to the first one that is not a
+// clean digit, then the skipped bytes that follow it (a line end), as long as the row wants digits.
+static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+                                     DecodePosition* at) {
+    __m128i values;
+    const uint32_t clean = cleanDigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at->used)), &values);
+    uint8_t* rowBytes = row + (at->digits >> 1);
+    const __m128i packed = packDigitPairs(values);
+    if (clean == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowBytes), packed);
+        at->used += 16;
+        at->digits += 16;
+        return;
+    }
+    const uint32_t firstOther = uint32_t(__builtin_ctz(~clean));
+    const uint32_t pairDigits = firstOther & ~1u;
+    if (pairDigits > 0) {
+        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(pairDigits / 2)), lanes);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowBytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowBytes),
+                         _mm_or_si128(_mm_and_si128(keep, packed), _mm_andnot_si128(keep, old)));
+        at->used += pairDigits;
+        at->digits += pairDigits;
+    }
+    at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
+    while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
+}
+
+// What a wide step cannot take: a pair split by a break takes its second digit by the scalar rules,
+// and the last few bytes of a stretch or digits of a row go by the scalar rules as a whole.
+static inline bool needsScalarStep(uint32_t count, uint64_t digitTarget, const DecodePosition& at) {
+    return (at.digits & 1) != 0 || count - at.used < 16 || digitTarget - at.digits < 16;
+}
+
+static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+                                    DecodePosition* at) {
+    const uint32_t stretch = (at->digits & 1) != 0 ? 1 : count - at->used;
+    at->used += decodeHexDigitsScalar(bytes + at->used, stretch, row, &at->digits, digitTarget);
+}
