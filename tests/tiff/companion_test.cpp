@@ -139,6 +139,9 @@ std::vector<RefusedCase> refusedCases() {
     TinyTiff widest;  // wider than a signed 32-bit width can say
     widest.width = 0xFFFFFFFFu;
     widest.height = 1;
+    TinyTiff wideRow;  // one row of 200 MB: a few bytes of compressed data could claim it
+    wideRow.width = 200000000;
+    wideRow.height = 1;
     TinyTiff empty;
     empty.width = 0;
     return {
@@ -148,6 +151,7 @@ std::vector<RefusedCase> refusedCases() {
         {"JPEG compression code", tinyTiffBytes(jpegCoded)},
         {"size beyond 32 bits", tinyTiffBytes(tooLarge)},
         {"width beyond 31 bits", tinyTiffBytes(widest)},
+        {"row wider than 64 MiB", tinyTiffBytes(wideRow)},
         {"zero width", tinyTiffBytes(empty)},
         {"JPEG in TIFF", readFileBytes(fixture("rgb-jpeg.tif"))},
         {"planes apart", readFileBytes(fixture("rgb-separate.tif"))},
