@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, ASan + UBSan) and runs each for a fixed time, all at once, from the seed
-# corpus in fuzz/seeds/TARGET plus what earlier runs found.
+# corpus in fuzz/seeds/TARGET, the regression cases in fuzz/regressions/TARGET and what earlier runs found.
 #   run-fuzzers.sh [--seconds N] [--jobs N] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,14 +23,16 @@ logs=$root/build/fuzz/logs
 mkdir -p "$logs"
 pids=()
 for target in "${targets[@]}"; do
-  mkdir -p "$work/$target" "fuzz/seeds/$target"
+  mkdir -p "$work/$target" "fuzz/seeds/$target" "fuzz/regressions/$target"
   # A crafted size may ask the kernel for up to 4 GiB at once, which a 32-bit size allows; it is granted
   # untouched, so only resident memory is held to the usual bound.
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=4200 -print_final_stats=1)
   [ -f "fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
-  # New finds go to the work corpus; the seeds in the repository stay as they are.
+  # New finds go to the work corpus; the seeds and the regression cases in the repository (every input
+  # that once broke something, named for what it broke) are run first and stay as they are.
   (cd "$logs" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-     "$bin/$target" "${options[@]}" "$work/$target" "$root/fuzz/seeds/$target" >"$target.log" 2>&1) &
+     "$bin/$target" "${options[@]}" "$work/$target" "$root/fuzz/seeds/$target" \
+     "$root/fuzz/regressions/$target" >"$target.log" 2>&1) &
   pids+=($!)
 done
 failed=0
