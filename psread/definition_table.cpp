@@ -1,9 +1,8 @@
-// The definition table: storing entries, the abbreviation rewrite, lookups by name.
+// The definition table: storing entries, the abbreviation rewrite, lookups by name through the index.
 #include "psread/definition_table.h"
 
 #include "filter/byte_text.h"
 #include "kernel/kernel_services.h"
-#include "psread/word_picker.h"
 
 namespace {
 
@@ -17,6 +16,43 @@ int32_t nameLength(const char* entry) {
     int32_t length = 0;
     while (entry[length] != '\0' && entry[length] != ' ') ++length;
     return length;
+}
+
+// Whether the entry's name is the length bytes at name; stops at the first byte that differs, and
+// an entry shorter than name differs at its zero.
+bool isNamed(const char* entry, const char* name, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (entry[i] != name[i]) return false;
+    }
+    return entry[length] == ' ' || entry[length] == '\0';
+}
+
+// FNV-1a over the name's bytes.
+uint32_t nameHash(const char* name, int32_t length) {
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < length; ++i) hash = (hash ^ uint8_t(name[i])) * 16777619u;
+    return hash;
+}
+
+// The slot that holds name, or the empty slot where it would go. The index never fills: it has more
+// slots than the table has entries.
+int32_t indexSlotFor(const DefinitionTable* table, const char* name, int32_t length) {
+    const uint32_t mask = uint32_t(kDefinitionIndexSlots - 1);
+    for (uint32_t slot = nameHash(name, length) & mask;; slot = (slot + 1) & mask) {
+        const int32_t held = table->nameIndex[slot];
+        if (held == 0) return int32_t(slot);
+        if (isNamed(table->entries[held - 1], name, length)) return int32_t(slot);
+    }
+}
+
+// A name that does not fit the name buffer is never matched, so it is not indexed; a later entry of a
+// name already indexed is never the first match.
+void indexName(DefinitionTable* table, int32_t entryIndex) {
+    const char* entry = table->entries[entryIndex];
+    const int32_t length = nameLength(entry);
+    if (uint32_t(length) >= kWordBufferSize) return;
+    const int32_t slot = indexSlotFor(table, entry, length);
+    if (table->nameIndex[slot] == 0) table->nameIndex[slot] = int16_t(entryIndex + 1);
 }
 
 bool isAbbreviationAt(const char* text) {
@@ -37,6 +73,11 @@ void applyAbbreviation(char* entry, char* endWord) {
 
 }  // namespace
 
+void initDefinitions(DefinitionTable* table) {
+    table->count = 0;
+    for (int32_t slot = 0; slot < kDefinitionIndexSlots; ++slot) table->nameIndex[slot] = 0;
+}
+
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord) {
     const int32_t cutLength = length - kDefinitionTailLength;
     // Beyond the last slot, and for «/def» or «/xdef», there is nothing to keep.
@@ -45,7 +86,9 @@ int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length
     if (entry == nullptr) return -1;
     for (int32_t i = 1; i < cutLength; ++i) entry[i - 1] = text[i];
     entry[cutLength - 1] = '\0';
-    table->entries[table->count++] = entry;
+    table->entries[table->count] = entry;
+    // The abbreviation rewrite below keeps the name, so the entry can be indexed now.
+    indexName(table, table->count++);
     if (cutLength < kAbbreviationMinimumCut) return 1;
     for (int32_t position = 1; position <= cutLength - kAbbreviationMinimumCut; ++position) {
         if (isAbbreviationAt(text + position)) {
@@ -57,13 +100,13 @@ int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length
 }
 
 int32_t findDefinition(const DefinitionTable* table, const char* word) {
-    char name[kWordBufferSize];
-    for (int32_t i = 0; i < table->count; ++i) {
-        // An entry whose name does not fit the name buffer is never matched.
-        if (pickWord(table->entries[i], name, sizeof name, 1) != kWordCopied) continue;
-        if (textEquals(name, word)) return i;
+    // A word with a blank or too long for the name buffer can equal no indexed name.
+    int32_t length = 0;
+    while (word[length] != '\0') {
+        if (word[length] == ' ' || uint32_t(length) >= kWordBufferSize) return -1;
+        ++length;
     }
-    return -1;
+    return table->nameIndex[indexSlotFor(table, word, length)] - 1;
 }
 
 const char* definitionBody(const char* entry) {
@@ -73,5 +116,5 @@ const char* definitionBody(const char* entry) {
 
 void releaseDefinitions(DefinitionTable* table) {
     for (int32_t i = 0; i < table->count; ++i) KernelFree(table->entries[i]);
-    table->count = 0;
+    initDefinitions(table);
 }

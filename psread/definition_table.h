@@ -6,11 +6,20 @@
 
 #include "psread/resolver_limits.h"
 
-// Each entry is a kernel block holding «name body» and its zero.
+// Slots of the name index: a power of two, over twice kMaxDefinitions, so that probes stay short.
+constexpr int32_t kDefinitionIndexSlots = 1024;
+
+// Each entry is a kernel block holding «name body» and its zero. The index holds, for each name that
+// can be matched, the number of its first entry plus one (0: an empty slot), so that a lookup finds
+// what a scan in file order finds without taking every name out again.
 struct DefinitionTable {
     char* entries[kMaxDefinitions];
     int32_t count;
+    int16_t nameIndex[kDefinitionIndexSlots];
 };
+
+// An empty table; required before the first storeDefinition.
+void initDefinitions(DefinitionTable* table);
 
 // Stores the definition statement text, of length length, which begins with "/" and ends with "def":
 // the entry is the text between them, less the blank in front of "def". An abbreviation of "bind def"

@@ -31,7 +31,7 @@ bool isDefinition(const char* text, int32_t length) {
 int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
     ResolverStorage storage;
     storage.statement = statementBuffer;
-    storage.table.count = 0;
+    initDefinitions(&storage.table);
     char* text = statementBuffer;
     const int32_t fileHandle = request->fileHandle;
     char endWord[kEndWordSize] = {};

@@ -32,15 +32,13 @@ bool enterBody(char* text, const char* entry, char* word) {
     return false;
 }
 
-// Cuts the last word and the blank in front of it; false when the text is a single word.
-bool cutLastWord(char* text) {
-    for (int32_t i = textLength(text) - 1; i >= 1; --i) {
-        if (text[i] == ' ') {
-            text[i] = '\0';
-            return true;
-        }
+// Where the last word of text (of length length) begins: after the last blank at position 1 or later,
+// the rules of pickWord's last word; 0 when there is no such blank.
+int32_t lastWordStart(const char* text, int32_t length) {
+    for (int32_t i = length - 1; i >= 1; --i) {
+        if (text[i] == ' ') return i + 1;
     }
-    return false;
+    return 0;
 }
 
 }  // namespace
@@ -50,14 +48,19 @@ ImageSearch searchImageCall(char* text, const DefinitionTable* table, ImageCall*
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
     int32_t bodiesEntered = 0;
+    // The text's length is kept across the cuts, so that each word costs only its own bytes.
+    int32_t length = textLength(text);
     for (;;) {
-        const bool fits = pickWord(text, word, sizeof word, kLastWord) == kWordCopied;
+        // As pickWord takes the last word: an empty text leaves the word in hand as it was, and a word
+        // too long for the word buffer is not taken.
+        const int32_t start = lastWordStart(text, length);
+        const bool fits = uint32_t(length - start) < kWordBufferSize;
+        if (fits && length > 0) copyText(word, text + start);
         if (fits && textEquals(word, "image")) {
             call->components = 1;
             return ImageSearch::Found;
         }
         if (fits && textEquals(word, "colorimage")) {
-            const int32_t length = textLength(text);
             if (length < kColorImageCountDistance) return ImageSearch::Failed;
             call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
             return ImageSearch::Found;
@@ -67,8 +70,12 @@ ImageSearch searchImageCall(char* text, const DefinitionTable* table, ImageCall*
             if (bodiesEntered == table->count) return ImageSearch::Failed;
             ++bodiesEntered;
             if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
+            length = textLength(text);
             continue;
         }
-        if (!cutLastWord(text)) return ImageSearch::UsedUp;
+        // Cutting the last word and the blank in front of it; a single word is the end of the text.
+        if (start == 0) return ImageSearch::UsedUp;
+        text[start - 1] = '\0';
+        length = start - 1;
     }
 }

@@ -1,20 +1,16 @@
 // The statement reader: byte rules, the two ways a definition closes, and the look-ahead that decides
-// where a closed definition ends.
+// where a closed definition ends. Bytes come from a source that reads ahead in blocks; the position
+// is given back before every return.
 #include "psread/statement_reader.h"
 
 #include "filter/statement_buffer.h"
-#include "kernel/kernel_services.h"
 #include "psread/plain_text.h"
+#include "psread/statement_source.h"
 
 namespace {
 
 // The longest text the buffer holds besides its terminating zero.
 constexpr int32_t kMaxTextLength = int32_t(kStatementBufferSize) - 1;
-
-// The reader's only byte source and its one step back, so that read-ahead can later be added in one
-// place; the position must stay as if every byte were read alone.
-bool readByte(int32_t fileHandle, uint8_t* byte) { return KernelRead(fileHandle, byte, 1) >= 1; }
-void unreadByte(int32_t fileHandle) { KernelSeek(fileHandle, -1, kSeekFromCurrent); }
 
 bool isLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
 bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
@@ -93,21 +89,20 @@ bool closesDefinition(ReaderState& state, const char* text, const char* endWord)
 
 // After the last open definition closed: a printable byte next starts the next statement and stays
 // unread; a control byte or one above 0x7F keeps the statement going.
-Step lookAhead(int32_t fileHandle) {
+Step lookAhead(StatementSource* source) {
     uint8_t next = 0;
-    if (!readByte(fileHandle, &next)) return Step::Failed;
-    unreadByte(fileHandle);
+    if (!peekSourceByte(source, &next)) return Step::Failed;
     return int8_t(next) < 0x20 ? Step::Next : Step::Ended;
 }
 
-Step takeCarriageReturn(int32_t fileHandle, const ReaderState& state) {
+Step takeCarriageReturn(StatementSource* source, const ReaderState& state) {
     uint8_t next = 0;
-    if (!readByte(fileHandle, &next) || next != '\n') return Step::Failed;
+    if (!takeSourceByte(source, &next) || next != '\n') return Step::Failed;
     if (state.openDefinitions > 0) return Step::Next;
     return lineEnded(state);
 }
 
-Step takeByte(int32_t fileHandle, ReaderState& state, char* text, const char* endWord, uint8_t byte) {
+Step takeByte(StatementSource* source, ReaderState& state, char* text, const char* endWord, uint8_t byte) {
     if (isLetter(byte)) state.letterSeen = true;
     switch (byte) {
         case '/':
@@ -119,7 +114,7 @@ Step takeByte(int32_t fileHandle, ReaderState& state, char* text, const char* en
         case '}': --state.braceDepth; return Step::Next;
         case '\r':
             if (state.openDefinitions > 0) state.blankPending = true;
-            return takeCarriageReturn(fileHandle, state);
+            return takeCarriageReturn(source, state);
         case '\n':
             if (state.openDefinitions > 0) {
                 state.blankPending = true;
@@ -134,20 +129,65 @@ Step takeByte(int32_t fileHandle, ReaderState& state, char* text, const char* en
     }
     if (!storeByte(state, text, byte)) return Step::Failed;
     if (!closesDefinition(state, text, endWord) || state.openDefinitions > 0) return Step::Next;
-    return lookAhead(fileHandle);
+    return lookAhead(source);
+}
+
+// Bytes without a rule of their own: stored as they stand.
+struct PlainBytes {
+    bool plain[256];
+};
+
+constexpr PlainBytes makePlainBytes() {
+    PlainBytes table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        table.plain[byte] = byte != '/' && byte != '{' && byte != '}' && byte != '\r' && byte != '\n' &&
+                            byte != ' ' && byte != '\t';
+    }
+    return table;
+}
+
+constexpr PlainBytes kPlainBytes = makePlainBytes();
+
+int32_t readFromSource(StatementSource* source, char* text, const char* endWord) {
+    ReaderState state;
+    for (;;) {
+        uint8_t byte = 0;
+        if (!takeSourceByte(source, &byte)) return -1;
+        // The byte is consumed and lost: an over-long statement is given up, not split.
+        if (state.length > kMaxTextLength - 1) return -1;
+        // Outside a definition, with no slash waiting, blanks and plain bytes take the same steps as
+        // below without the closing tests, none of which can apply while no definition is open.
+        if (state.openDefinitions <= 0 && !state.slashPending) {
+            if (kPlainBytes.plain[byte]) {
+                if (isLetter(byte)) state.letterSeen = true;
+                if (state.blankPending && state.length > 0) {
+                    if (state.length + 2 > kMaxTextLength) return -1;
+                    text[state.length++] = ' ';
+                    state.blankPending = false;
+                    ++state.insertedBlanks;
+                }
+                text[state.length++] = char(byte);
+                text[state.length] = '\0';
+                continue;
+            }
+            if ((byte == ' ' || byte == '\t') && state.length > 0) {
+                state.blankPending = true;
+                continue;
+            }
+        }
+        const Step step = takeByte(source, state, text, endWord, byte);
+        if (step == Step::Ended) return 1;
+        if (step == Step::Failed) return -1;
+    }
 }
 
 }  // namespace
 
 int32_t readStatement(int32_t fileHandle, char* text, const char* endWord) {
-    ReaderState state;
-    for (;;) {
-        uint8_t byte = 0;
-        if (!readByte(fileHandle, &byte)) return -1;
-        // The byte is consumed and lost: an over-long statement is given up, not split.
-        if (state.length > kMaxTextLength - 1) return -1;
-        const Step step = takeByte(fileHandle, state, text, endWord, byte);
-        if (step == Step::Ended) return 1;
-        if (step == Step::Failed) return -1;
-    }
+    // About 4 KiB of read-ahead on the stack, given back on every path below.
+    StatementSource source;
+    openStatementSource(&source, fileHandle);
+    const int32_t result = readFromSource(&source, text, endWord);
+    closeStatementSource(&source);
+    return result;
 }
