@@ -1,5 +1,7 @@
 #include "toolkit/host/load_callbacks.h"
 
+#include <cstring>
+
 #include "filter/result_codes.h"
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/image_reader.h"
@@ -118,14 +120,31 @@ bool convertLoadedRow(const uint8_t* row, int32_t width, int32_t bitsPerPixel, c
         case 1:
         case 4:
         case 8: {
-            const int32_t perByte = 8 / bitsPerPixel;
+            // Speed: the output samples of each index are worked out once per row, not once per pixel.
             const uint32_t mask = (1u << bitsPerPixel) - 1;
+            uint8_t indexSamples[256 * 3];
+            for (uint32_t index = 0; index <= mask; ++index) {
+                paletteColour(index, bitsPerPixel, paletteEntries, paletteCount, rgb);
+                putPixel(rgb, channels, indexSamples + index * uint32_t(channels));
+            }
+            if (bitsPerPixel == 8 && channels == 1) {
+                bool identity = true;
+                for (uint32_t index = 0; index <= mask && identity; ++index) identity = indexSamples[index] == index;
+                if (identity) {
+                    std::memcpy(samples, row, size_t(width));
+                    return true;
+                }
+                for (int32_t x = 0; x < width; ++x) samples[x] = indexSamples[row[x]];
+                return true;
+            }
+            const int32_t perByte = 8 / bitsPerPixel;
             for (int32_t x = 0; x < width; ++x) {
                 // The leftmost pixel sits in the highest bits of its byte.
                 const int32_t shift = (perByte - 1 - x % perByte) * bitsPerPixel;
                 const uint32_t index = (uint32_t(row[x / perByte]) >> shift) & mask;
-                paletteColour(index, bitsPerPixel, paletteEntries, paletteCount, rgb);
-                putPixel(rgb, channels, samples + size_t(x) * size_t(channels));
+                const uint8_t* from = indexSamples + index * uint32_t(channels);
+                uint8_t* to = samples + size_t(x) * size_t(channels);
+                for (int32_t c = 0; c < channels; ++c) to[c] = from[c];
             }
             return true;
         }
