@@ -1,6 +1,7 @@
 #include "toolkit/host/pnm_reader.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "toolkit/host/pixel_conversion.h"
@@ -73,6 +74,11 @@ private:
 
     bool readBinaryRow(uint8_t* samples, size_t count) {
         if (std::fread(raw_.data(), 1, raw_.size(), file_.get()) != raw_.size()) return fail("the file ends early");
+        // Speed: one-byte samples on the full 0..255 scale are already what the module takes.
+        if (maxValue_ == 255) {
+            std::memcpy(samples, raw_.data(), count);
+            return true;
+        }
         const bool wide = maxValue_ > 255;
         for (size_t i = 0; i < count; ++i) {
             // Two-byte samples are stored most significant byte first.
