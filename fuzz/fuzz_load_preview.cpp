@@ -23,10 +23,14 @@ struct Context {
     uint32_t checksum;
 };
 
-int32_t FLT_CALL touchRow(HostWord userData, FltBitmap*, uint8_t* row, int32_t, int32_t, int32_t, HostWord) {
+// A few compressed bytes may describe rows of megabytes; a fuzz input has no time for millions of them,
+// so the host stops such a load once it has seen 16 MB of rows, as an impatient user would.
+constexpr int64_t kBytesWorthLooking = 16 << 20;
+
+int32_t FLT_CALL touchRow(HostWord userData, FltBitmap*, uint8_t* row, int32_t, int32_t rowIndex, int32_t, HostWord) {
     Context* context = reinterpret_cast<Context*>(userData);
     for (int64_t i = 0; i < context->bytesPerRow; ++i) context->checksum += row[i];
-    return ResultSuccess;
+    return (int64_t(rowIndex) + 1) * context->bytesPerRow > kBytesWorthLooking ? 0 : ResultSuccess;
 }
 
 void putLittle32(std::vector<uint8_t>& out, uint32_t value) {
