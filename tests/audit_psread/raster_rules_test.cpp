@@ -80,18 +80,19 @@ Rows decodeByRule(const std::string& data, size_t bytesPerRow, size_t rowCount) 
     return rows;
 }
 
-// Mostly clean digits of both cases, so that wide decoding steps run, with line ends, blanks and bytes
-// of every other value among them.
+// Runs of clean digits of both cases, long enough for wide decoding steps, each broken by a line end,
+// a blank or a byte of any value.
 std::string mixedDigits(size_t count, uint32_t seed) {
     static const char kClean[] = "0123456789ABCDEFabcdef";
     std::mt19937 generator(seed);
     std::string data;
     while (data.size() < count) {
-        const uint32_t pick = generator() % 100;
-        if (pick < 80) {
-            data += kClean[generator() % 22];
-        } else if (pick < 88) {
-            data += pick % 2 == 0 ? "\r\n" : " ";
+        for (uint32_t run = generator() % 40; run > 0; --run) data += kClean[generator() % 22];
+        const uint32_t pick = generator() % 3;
+        if (pick == 0) {
+            data += "\r\n";
+        } else if (pick == 1) {
+            data += ' ';
         } else {
             data += char(generator() % 256);
         }
@@ -100,8 +101,8 @@ std::string mixedDigits(size_t count, uint32_t seed) {
 }
 
 TEST(AuditHexRasterLoader, DecodesEveryByteByTheDigitRule) {
-    const size_t width = 45;
-    const size_t height = 3;
+    const size_t width = 61;
+    const size_t height = 4;
     for (const uint32_t seed : {1u, 2u, 3u}) {
         const std::string data = mixedDigits(2 * width * height * 2, seed);
         const Rows expected = decodeByRule(data, width, height);

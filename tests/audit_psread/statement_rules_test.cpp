@@ -59,6 +59,7 @@ const StatementCase kClosingCases[] = {
     {"def in braces closes for a later slash", "x /p {1 def} def\r\n", "", 1, "x /p 1 def", 11, " def"},
     {"end word waits for brace depth 0", "x /p {1 bd} bd\r\n", "bd", 1, "x /p 1 bd bd", 16, nullptr},
     {"two inserted blanks close three slashes", "//a /b bd\r\nq\r\n", "bd", 1, "/a /b bd", 11, "q"},
+    {"lone line feed in a definition gives a blank", "/a\n1 def\nz\n", "", 1, "/a 1 def", 9, "z"},
     {"def tried before the end word", "//a 1 def\r\nq def\r\n", "ef", 1, "/a 1 def q def", 18, nullptr},
 };
 
@@ -123,6 +124,37 @@ TEST(AuditStatementReader, ReadsFromWhereverTheHandleWasMoved) {
         EXPECT_EQ(std::string(buffer.data()), step.statement);
         EXPECT_EQ(file.position(), int32_t(step.positionAfter)) << step.statement;
     }
+}
+
+// A long file of short statements, some closed by "def" in mid-line: every call leaves the position
+// exactly after the bytes it consumed, wherever the file's blocks fall.
+TEST(AuditStatementReader, KeepsExactPositionsThroughALongFile) {
+    struct Expected {
+        std::string text;
+        size_t position;
+    };
+    std::string file;
+    std::vector<Expected> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 3 == 0) {
+            const std::string first = "/a" + n + " " + n + " def";
+            expected.push_back({first, file.size() + first.size()});
+            file += first + " /b" + n + " 1 def\r\n";
+            expected.push_back({" /b" + n + " 1 def", file.size()});
+        } else {
+            file += "word" + n + " x\r\n";
+            expected.push_back({"word" + n + " x", file.size()});
+        }
+    }
+    const OpenedBytes input(file);
+    std::vector<char> buffer(kStatementBufferSize, '\0');
+    for (const Expected& e : expected) {
+        ASSERT_EQ(readStatement(input.handle(), buffer.data(), ""), 1) << e.text;
+        ASSERT_EQ(std::string(buffer.data()), e.text);
+        ASSERT_EQ(input.position(), int32_t(e.position)) << e.text;
+    }
+    EXPECT_EQ(readStatement(input.handle(), buffer.data(), ""), -1);
 }
 
 }  // namespace
