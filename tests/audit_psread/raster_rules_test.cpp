@@ -11,6 +11,7 @@
 #include "psread/hex_raster_loader.h"
 #include "tests/audit_psread/audit_files.h"
 #include "tests/support/kernel_checks.h"
+#include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ struct Loaded {
     FltBitmap bitmap;
 };
 
-// Loads bytes like a host; the bitmap storage the kernel set up is released, the palette left alone.
+// Loads bytes like a host; the bitmap storage and a palette the loader made are released, a palette
+// the host preset is left alone.
 Loaded loadBytes(const std::string& bytes, size_t bytesPerRow, uint32_t readBufferSize, const FltBitmap& preset) {
     const OpenedBytes file(bytes);
     Loaded out = {0, {}, preset};
@@ -48,6 +50,7 @@ Loaded loadBytes(const std::string& bytes, size_t bytesPerRow, uint32_t readBuff
     info.format = FormatEpsRaster;
     out.result = loadHexRaster(&request, &info);
     out.rows = sink.rows;
+    if (out.bitmap.palette != preset.palette) KernelDestroyPalette(out.bitmap.palette);
     KernelFreeBitmap(&out.bitmap);
     return out;
 }
