@@ -69,6 +69,8 @@ const GeometryCase kOperandCases[] = {
      5000},
     {"name worth zero takes the matrix element", epsLines({"/w 0 def", "w 50 8 [100 0 0 -50 0 50] {x} image"}), 1,
      100, 50, 8, 5000},
+    {"leading blank makes an empty first operand, worth zero",
+     epsLines({" 100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 8, 100, 50, 5200},
     {"gsave moves the alternative words too", epsLines({"gsave 0 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
      5000},
     {"gsave counted by its first five characters", epsLines({"gsave100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50,

@@ -146,4 +146,20 @@ TEST(AuditHexRasterLoader, LeavesThePaletteOfADirectColourBitmapWithoutACount) {
     }
 }
 
+// Beyond the identification's own, a load allocates its read buffer and its row buffer and nothing per
+// row.
+TEST(AuditHexRasterLoader, AllocatesTwoBuffersWhateverTheHeight) {
+    for (const int32_t height : {1, 40}) {
+        const std::string file = imageCall(5, height, 8) + std::string(size_t(height) * 12, '7');
+        const int32_t start = KernelTestAllocationCount();
+        ASSERT_EQ(identifyBytes(file).result, ResultSuccess);
+        const int32_t identification = KernelTestAllocationCount() - start;
+        const int32_t beforeLoad = KernelTestAllocationCount();
+        const Loaded got = loadBytes(file, 5, 64, {});
+        EXPECT_EQ(got.result, ResultSuccess) << height;
+        EXPECT_EQ(got.rows.size(), size_t(height));
+        EXPECT_EQ(KernelTestAllocationCount() - beforeLoad, identification + 2) << height;
+    }
+}
+
 }  // namespace
