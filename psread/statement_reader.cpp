@@ -148,6 +148,24 @@ constexpr PlainBytes makePlainBytes() {
 
 constexpr PlainBytes kPlainBytes = makePlainBytes();
 
+// The plain bytes right behind in the block, stored in one pass with the length held in a register;
+// the general steps take over at the first other byte, at the end of the block and at the length
+// limit. Only the last terminating zero is written: the others would be overwritten by the run.
+void storePlainRun(StatementSource* source, ReaderState& state, char* text) {
+    int32_t length = state.length;
+    uint32_t next = source->next;
+    bool letterSeen = state.letterSeen;
+    while (next < source->filled && length < kMaxTextLength && kPlainBytes.plain[source->block[next]]) {
+        const uint8_t byte = source->block[next++];
+        letterSeen = letterSeen || isLetter(byte);
+        text[length++] = char(byte);
+    }
+    text[length] = '\0';
+    state.length = length;
+    state.letterSeen = letterSeen;
+    source->next = next;
+}
+
 int32_t readFromSource(StatementSource* source, char* text, const char* endWord) {
     ReaderState state;
     for (;;) {
@@ -167,7 +185,7 @@ int32_t readFromSource(StatementSource* source, char* text, const char* endWord)
                     ++state.insertedBlanks;
                 }
                 text[state.length++] = char(byte);
-                text[state.length] = '\0';
+                storePlainRun(source, state, text);
                 continue;
             }
             if ((byte == ' ' || byte == '\t') && state.length > 0) {
