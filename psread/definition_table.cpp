@@ -53,6 +53,8 @@ void indexName(DefinitionTable* table, int32_t entryIndex) {
     if (uint32_t(length) >= kWordBufferSize) return;
     const int32_t slot = indexSlotFor(table, entry, length);
     if (table->nameIndex[slot] == 0) table->nameIndex[slot] = int16_t(entryIndex + 1);
+    const uint8_t first = length > 0 ? uint8_t(entry[0]) : 0;
+    table->firstBytes[first >> 5] |= 1u << (first & 31);
 }
 
 bool isAbbreviationAt(const char* text) {
@@ -76,6 +78,7 @@ void applyAbbreviation(char* entry, char* endWord) {
 void initDefinitions(DefinitionTable* table) {
     table->count = 0;
     for (int32_t slot = 0; slot < kDefinitionIndexSlots; ++slot) table->nameIndex[slot] = 0;
+    for (uint32_t& bits : table->firstBytes) bits = 0;
 }
 
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord) {
@@ -100,6 +103,8 @@ int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length
 }
 
 int32_t findDefinition(const DefinitionTable* table, const char* word) {
+    const uint8_t first = uint8_t(word[0]);
+    if ((table->firstBytes[first >> 5] & (1u << (first & 31))) == 0) return -1;
     // A word with a blank or too long for the name buffer can equal no indexed name.
     int32_t length = 0;
     while (word[length] != '\0') {

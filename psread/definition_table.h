@@ -16,6 +16,9 @@ struct DefinitionTable {
     char* entries[kMaxDefinitions];
     int32_t count;
     int16_t nameIndex[kDefinitionIndexSlots];
+    // One bit per first byte of an indexed name (0 for the empty name), so that most words no entry
+    // defines are turned away before they are hashed.
+    uint32_t firstBytes[8];
 };
 
 // An empty table; required before the first storeDefinition.

@@ -33,6 +33,10 @@ struct ReaderState {
     bool blankPending = false;
     bool letterSeen = false;
     int32_t insertedBlanks = 0;
+    // The end word's length, and the byte that can complete a closing: 'f' of "def", or the end
+    // word's last byte; the caller's end word does not change during a call.
+    int32_t endWordLength = 0;
+    uint8_t endWordLast = 'f';
 };
 
 enum class Step { Next, Ended, Failed };
@@ -73,7 +77,7 @@ bool closesDefinition(ReaderState& state, const char* text, const char* endWord)
         --state.openDefinitions;
         return true;
     }
-    const int32_t endWordLength = textLength(endWord);
+    const int32_t endWordLength = state.endWordLength;
     if (state.braceDepth == 0 && endWordLength > 0 && endWordLength < state.length &&
         endsWith(text, state.length, endWord, endWordLength)) {
         // «/s /show bd»: an abbreviated "bind def" with two inserted blanks closes both slashes.
@@ -148,6 +152,12 @@ constexpr PlainBytes makePlainBytes() {
 
 constexpr PlainBytes kPlainBytes = makePlainBytes();
 
+// Only a stored 'f' or the end word's last byte can complete a closing, and only while a definition is
+// open; every other stored byte skips the closing tests.
+bool mayClose(const ReaderState& state, uint8_t byte) {
+    return state.openDefinitions > 0 && (byte == 'f' || byte == state.endWordLast);
+}
+
 // The plain bytes right behind in the block, stored in one pass with the length held in a register;
 // the general steps take over at the first other byte, at the end of the block and at the length
 // limit. Only the last terminating zero is written: the others would be overwritten by the run.
@@ -155,7 +165,8 @@ void storePlainRun(StatementSource* source, ReaderState& state, char* text) {
     int32_t length = state.length;
     uint32_t next = source->next;
     bool letterSeen = state.letterSeen;
-    while (next < source->filled && length < kMaxTextLength && kPlainBytes.plain[source->block[next]]) {
+    while (next < source->filled && length < kMaxTextLength && kPlainBytes.plain[source->block[next]] &&
+           !mayClose(state, source->block[next])) {
         const uint8_t byte = source->block[next++];
         letterSeen = letterSeen || isLetter(byte);
         text[length++] = char(byte);
@@ -168,15 +179,17 @@ void storePlainRun(StatementSource* source, ReaderState& state, char* text) {
 
 int32_t readFromSource(StatementSource* source, char* text, const char* endWord) {
     ReaderState state;
+    state.endWordLength = textLength(endWord);
+    if (state.endWordLength > 0) state.endWordLast = uint8_t(endWord[state.endWordLength - 1]);
     for (;;) {
         uint8_t byte = 0;
         if (!takeSourceByte(source, &byte)) return -1;
         // The byte is consumed and lost: an over-long statement is given up, not split.
         if (state.length > kMaxTextLength - 1) return -1;
-        // Outside a definition, with no slash waiting, blanks and plain bytes take the same steps as
-        // below without the closing tests, none of which can apply while no definition is open.
-        if (state.openDefinitions <= 0 && !state.slashPending) {
-            if (kPlainBytes.plain[byte]) {
+        // With no slash waiting, blanks and plain bytes that cannot complete a closing take the same
+        // steps as below without the closing tests.
+        if (!state.slashPending) {
+            if (kPlainBytes.plain[byte] && !mayClose(state, byte)) {
                 if (isLetter(byte)) state.letterSeen = true;
                 if (state.blankPending && state.length > 0) {
                     if (state.length + 2 > kMaxTextLength) return -1;
