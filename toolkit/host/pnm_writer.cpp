@@ -1,10 +1,18 @@
 #include "toolkit/host/pnm_writer.h"
 
+#include <vector>
+
 namespace {
+
+// Speed: a stdio buffer large enough that rows go out in few system calls, not one or two per row.
+constexpr size_t kOutputBufferSize = 256 * 1024;
 
 class PnmWriter : public ImageWriter {
 public:
-    PnmWriter(std::FILE* file, int32_t channels) : file_(file), preferred_(channels) {}
+    PnmWriter(std::FILE* file, int32_t channels) : buffer_(kOutputBufferSize), file_(file), preferred_(channels) {
+        // Nothing has been written to the file yet, as the buffer must be set first.
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+    }
 
     ~PnmWriter() override {
         if (file_ != nullptr) std::fclose(file_);
@@ -36,6 +44,8 @@ private:
         return false;
     }
 
+    // Declared first so that it outlives the file, which the destructor closes.
+    std::vector<char> buffer_;
     std::FILE* file_;
     int32_t preferred_;
     size_t rowBytes_ = 0;
