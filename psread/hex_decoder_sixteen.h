@@ -61,7 +61,10 @@ static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8
         at->used += pairDigits;
         at->digits += pairDigits;
     }
-    at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
+    // A line end right behind whole pairs is only skipped; anything else takes the scalar rules.
+    if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
+        at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
+    }
     while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
 }
 

@@ -92,6 +92,17 @@ uint32_t decodeAvx2(const uint8_t* b, uint32_t c, uint8_t* r, uint64_t* d, uint6
 }
 const DecodeFunction kDecoders[] = {decodeScalar, decodeSse2, decodeAvx2};
 
+// The tests below skip a path the processor lacks; SSE2 at least must be there on every x86 build, so
+// that its path is really tested, under wine too.
+TEST(HexDecoderPaths, TheSse2PathRunsOnEveryX86Build) {
+#if ZP_HAVE_SSE2_PATHS
+    EXPECT_TRUE(vectorPathRuns(VectorPath::Sse2));
+    EXPECT_NE(widestVectorPath(), VectorPath::Scalar);
+#else
+    GTEST_SKIP() << "no x86 vector paths in this build";
+#endif
+}
+
 TEST(HexDecoderPaths, EveryPathMatchesTheByteRulesOnRandomTexts) {
     std::mt19937 random(5);
     const int kNoise[] = {0, 1, 5, 30, 100};
