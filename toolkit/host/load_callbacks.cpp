@@ -64,6 +64,17 @@ bool startOutput(LoadSession* session, const uint8_t* paletteEntries, int32_t pa
     return true;
 }
 
+// Speed: an 8-bit grey output whose palette maps every index to its own grey takes the module's row
+// as it stands, without a conversion or a copy.
+bool rowGoesOutAsItIs(const LoadSession* session, const uint8_t* entries, int32_t count) {
+    if (session->info.bitsPerPixel != 8 || session->outputChannels != 1) return false;
+    for (int32_t i = 0; entries != nullptr && i < count && i < 256; ++i) {
+        const uint8_t* entry = entries + 4 * i;
+        if (entry[0] != i || entry[1] != i || entry[2] != i) return false;
+    }
+    return true;
+}
+
 bool takeRow(LoadSession* session, FltBitmap* bitmap, const uint8_t* row, int32_t rowIndex, int32_t rowCount) {
     // The output is written as the rows come, so they must come one at a time, top row first.
     if (rowCount != 1 || rowIndex != session->nextRow)
@@ -71,6 +82,12 @@ bool takeRow(LoadSession* session, FltBitmap* bitmap, const uint8_t* row, int32_
     int32_t paletteCount = 0;
     const uint8_t* entries = bitmap->palette != 0 ? KernelPaletteEntries(bitmap->palette, &paletteCount) : nullptr;
     if (!session->started && !startOutput(session, entries, paletteCount)) return false;
+    if (rowGoesOutAsItIs(session, entries, paletteCount)) {
+        if (!session->writer->writeRow(row)) return stopLoad(session, session->writer->error());
+        ++session->nextRow;
+        showProgress(&session->progress, session->nextRow);
+        return true;
+    }
     if (!convertLoadedRow(row, session->info.width, session->info.bitsPerPixel, entries, paletteCount,
                           session->outputChannels, session->outputRow.data()))
         return stopLoad(session, "unsupported bits per pixel " + std::to_string(session->info.bitsPerPixel));

@@ -11,7 +11,7 @@
 namespace {
 
 // Large enough that a big image is read in few calls, small beside any image worth loading.
-constexpr uint32_t kReadBufferSize = 64 * 1024;
+constexpr uint32_t kReadBufferSize = 256 * 1024;
 
 // What went wrong, best told: the host's own message, else why the file could not be described,
 // else the module's result.
