@@ -117,12 +117,14 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
     RasterLayout layout = {};
     if (!rasterLayoutFor(info->bitsPerPixel, info->width, &layout)) return ResultBadFormat;
     FltBitmap* bitmap = request->bitmap;
+    // The host's two-valued setting as it came in, whatever the bitmap set-up does to the record.
+    const int32_t modeOnEntry = bitmap->mode;
     if ((bitmap->flags & kBitmapStorageReady) == 0) {
         KernelInitBitmap(bitmap, info->width, info->height, info->bitsPerPixel);
     }
     setGreyPalette(bitmap, layout);
     bitmap->rowOrder = kRowOrderTopDown;
-    if (bitmap->mode != 0 && bitmap->mode != 1) bitmap->mode = 0;
+    bitmap->mode = modeOnEntry == 0 || modeOnEntry == 1 ? modeOnEntry : 0;
 
     storage.readBuffer = static_cast<uint8_t*>(KernelAlloc(request->readBufferSize));
     if (storage.readBuffer == nullptr) return ResultNoMemory;
