@@ -103,8 +103,7 @@ int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length
 }
 
 int32_t findDefinition(const DefinitionTable* table, const char* word) {
-    const uint8_t first = uint8_t(word[0]);
-    if ((table->firstBytes[first >> 5] & (1u << (first & 31))) == 0) return -1;
+    if (!mayBeDefined(table, uint8_t(word[0]))) return -1;
     // A word with a blank or too long for the name buffer can equal no indexed name.
     int32_t length = 0;
     while (word[length] != '\0') {

@@ -30,6 +30,12 @@ void initDefinitions(DefinitionTable* table);
 // 1 stored or dropped (a full table, nothing after the slash), -1 when the entry could not be allocated.
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord);
 
+// Whether some indexed name begins with byte (0 for the empty name): a false answer means no lookup of
+// a word beginning with it can succeed.
+inline bool mayBeDefined(const DefinitionTable* table, uint8_t first) {
+    return (table->firstBytes[first >> 5] & (1u << (first & 31))) != 0;
+}
+
 // The index of the first entry named word, or -1.
 int32_t findDefinition(const DefinitionTable* table, const char* word);
 

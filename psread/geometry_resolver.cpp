@@ -57,7 +57,7 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;
         }
-        const ImageSearch search = searchImageCall(text, &storage.table, &call);
+        const ImageSearch search = searchImageCall(text, length, &storage.table, &call);
         if (search == ImageSearch::Found) break;
         if (search == ImageSearch::Failed) return ResultNotRecognized;
     }

@@ -41,37 +41,44 @@ int32_t lastWordStart(const char* text, int32_t length) {
     return 0;
 }
 
+// Whether the word beginning with first (0 for the empty word) can be a call or a defined name; any
+// other word is cut without being taken into the word buffer, which only a lookup or a comparison reads.
+bool mayMatter(const DefinitionTable* table, uint8_t first) {
+    return first == 'i' || first == 'c' || mayBeDefined(table, first);
+}
+
 }  // namespace
 
-ImageSearch searchImageCall(char* text, const DefinitionTable* table, ImageCall* call) {
+ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
     char word[kWordBufferSize] = {};
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
     int32_t bodiesEntered = 0;
     // The text's length is kept across the cuts, so that each word costs only its own bytes.
-    int32_t length = textLength(text);
     for (;;) {
-        // As pickWord takes the last word: an empty text leaves the word in hand as it was, and a word
-        // too long for the word buffer is not taken.
+        // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
+        // word is examined again), and a word too long for the word buffer is not taken.
         const int32_t start = lastWordStart(text, length);
         const bool fits = uint32_t(length - start) < kWordBufferSize;
-        if (fits && length > 0) copyText(word, text + start);
-        if (fits && textEquals(word, "image")) {
-            call->components = 1;
-            return ImageSearch::Found;
-        }
-        if (fits && textEquals(word, "colorimage")) {
-            if (length < kColorImageCountDistance) return ImageSearch::Failed;
-            call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
-            return ImageSearch::Found;
-        }
-        const int32_t found = fits ? findDefinition(table, word) : -1;
-        if (found >= 0) {
-            if (bodiesEntered == table->count) return ImageSearch::Failed;
-            ++bodiesEntered;
-            if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
-            length = textLength(text);
-            continue;
+        if (fits && (length == 0 || mayMatter(table, uint8_t(text[start])))) {
+            if (length > 0) copyText(word, text + start);
+            if (textEquals(word, "image")) {
+                call->components = 1;
+                return ImageSearch::Found;
+            }
+            if (textEquals(word, "colorimage")) {
+                if (length < kColorImageCountDistance) return ImageSearch::Failed;
+                call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
+                return ImageSearch::Found;
+            }
+            const int32_t found = findDefinition(table, word);
+            if (found >= 0) {
+                if (bodiesEntered == table->count) return ImageSearch::Failed;
+                ++bodiesEntered;
+                if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
+                length = textLength(text);
+                continue;
+            }
         }
         // Cutting the last word and the blank in front of it; a single word is the end of the text.
         if (start == 0) return ImageSearch::UsedUp;

@@ -13,7 +13,7 @@ struct ImageCall {
     int32_t operandOffset;  // words in front of the width; kept from one statement's search to the next
 };
 
-// Searches text (a statement buffer, edited in place) for "image" or "colorimage". Found sets
+// Searches text (a statement buffer of length characters, edited in place) for "image" or "colorimage". Found sets
 // call->components; UsedUp means the statement holds no call; Failed means the file cannot be
 // measured (a procedure that names itself, or a "colorimage" with no count in front).
-ImageSearch searchImageCall(char* text, const DefinitionTable* table, ImageCall* call);
+ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call);
