@@ -171,4 +171,39 @@ TEST(StatementReaderEquivalence, SameOnRandomFiles) {
     EXPECT_EQ(KernelTestHooksAreDefault(), 1);
 }
 
+// Lines of words with single blanks and tabs between them, which the reader takes many bytes at a
+// time: runs that cross the block ends and the statement limit, with bytes that may close a definition.
+std::string randomWordLines(std::mt19937& random) {
+    static const char* const kWords[] = {"10", "moveto", "x", "lineto", "stroke", "de", "def", "bd", "b", "d",
+                                         "e", "f", "ef", "\x80\xe9", "Q", "7", "/x", "{", "}", "%", "xy"};
+    std::string file;
+    const size_t lines = random() % 60;
+    for (size_t line = 0; line < lines; ++line) {
+        if (random() % 40 == 0) file += std::string(4960 + random() % 40, 'w');
+        const size_t words = random() % 30;
+        for (size_t i = 0; i < words; ++i) {
+            const uint32_t gap = random() % 20;
+            file += gap == 0 ? "\t" : gap == 1 ? "  " : gap == 2 ? "" : " ";
+            file += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+        }
+        file += random() % 5 == 0 ? "\n" : "\r\n";
+    }
+    return file;
+}
+
+TEST(StatementReaderEquivalence, SameOnLinesOfWords) {
+    {
+        const LimitedReads reads;
+        std::mt19937 random(57);
+        for (int trial = 0; trial < 1500; ++trial) {
+            const std::string bytes = randomWordLines(random);
+            const char* endWord = kEndWords[random() % 7];
+            const int64_t limit = trial % 4 == 3 && !bytes.empty() ? int64_t(random() % bytes.size()) : -1;
+            expectSameStatements(bytes, endWord, limit, "lines of words " + std::to_string(trial));
+            if (HasFatalFailure()) break;
+        }
+    }
+    EXPECT_EQ(KernelTestHooksAreDefault(), 1);
+}
+
 }  // namespace

@@ -120,6 +120,12 @@ int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
     if (file == nullptr || (count > 0 && buffer == nullptr)) return -1;
     if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
     uint8_t* into = static_cast<uint8_t*>(buffer);
+    // The common small read that the read-ahead holds whole.
+    if (count <= file->readEnd - file->readNext) {
+        std::memcpy(into, file->buffer + file->readNext, count);
+        file->readNext += count;
+        return int32_t(count);
+    }
     uint32_t done = 0;
     while (done < count) {
         const uint32_t buffered = file->readEnd - file->readNext;
@@ -174,6 +180,11 @@ int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
     KernelFile* file = fileFor(handle);
     if (file == nullptr || origin < kSeekFromStart || origin > kSeekFromEnd) return -1;
     if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
+    // The common step back over bytes read ahead and not used, inside the read-ahead.
+    if (origin == kSeekFromCurrent && offset <= 0 && uint32_t(-int64_t(offset)) <= file->readNext) {
+        file->readNext -= uint32_t(-int64_t(offset));
+        return int32_t(logicalPosition(*file));
+    }
     if (origin == kSeekFromEnd) {
         const int64_t position = systemSeek(file->descriptor, offset, kSeekFromEnd);
         if (position < 0) return -1;  // the system did not move: the read-ahead still describes the position
