@@ -3,6 +3,7 @@
 #include "psread/geometry_resolver.h"
 
 #include "filter/result_codes.h"
+#include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
 #include "psread/definition_table.h"
 #include "psread/image_operands.h"
@@ -21,6 +22,26 @@ struct ResolverStorage {
         releaseDefinitions(&table);
     }
 };
+
+// The statement's length, eight buffer bytes at a time while eight remain: the lowest zero byte of a
+// word is found exactly, whatever stands behind it. Bytes past the zero are read but never decide.
+int32_t statementLength(const char* text) {
+    int32_t length = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    for (; length + 8 <= int32_t(kStatementBufferSize); length += 8) {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        __builtin_memcpy(&low, text + length, 4);
+        __builtin_memcpy(&high, text + length + 4, 4);
+        const uint32_t lowZeros = (low - 0x01010101u) & ~low & 0x80808080u;
+        if (lowZeros != 0) return length + int32_t(uint32_t(__builtin_ctz(lowZeros)) >> 3);
+        const uint32_t highZeros = (high - 0x01010101u) & ~high & 0x80808080u;
+        if (highZeros != 0) return length + 4 + int32_t(uint32_t(__builtin_ctz(highZeros)) >> 3);
+    }
+#endif
+    while (text[length] != '\0') ++length;
+    return length;
+}
 
 bool isDefinition(const char* text, int32_t length) {
     return text[0] == '/' && length >= 4 && textStartsWith(text + length - 3, "def");
@@ -52,7 +73,7 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
             break;
         }
         if (text[0] == '%') continue;
-        const int32_t length = textLength(text);
+        const int32_t length = statementLength(text);
         if (isDefinition(text, length)) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;

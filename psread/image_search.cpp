@@ -6,6 +6,17 @@
 #include "psread/plain_text.h"
 #include "psread/resolver_limits.h"
 #include "psread/word_picker.h"
+#include "filter/vector_paths.h"
+
+#if ZP_HAVE_SSE2_PATHS
+#include <emmintrin.h>
+// 32-bit builds carry SSE2 in this one function only, used where the processor has it.
+#if defined(__SSE2__)
+#define ZP_SSE2_FUNCTION
+#else
+#define ZP_SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
+#endif
 
 namespace {
 
@@ -47,6 +58,72 @@ bool mayMatter(const DefinitionTable* table, uint8_t first) {
     return first == 'i' || first == 'c' || mayBeDefined(table, first);
 }
 
+// Whether the search must look at the last word, which begins at start: one that fits the word buffer
+// and may matter.
+bool mustExamine(const char* text, int32_t length, int32_t start, const DefinitionTable* table) {
+    return uint32_t(length - start) < kWordBufferSize && mayMatter(table, uint8_t(text[start]));
+}
+
+// The search's cuts of last words that need no look, one word after another as the search makes them;
+// returns the length left, whose last word must be examined or is the text's first word.
+int32_t cutWordByWord(char* text, int32_t length, const DefinitionTable* table) {
+    for (;;) {
+        const int32_t start = lastWordStart(text, length);
+        if (start == 0 || mustExamine(text, length, start, table)) return length;
+        text[start - 1] = '\0';
+        length = start - 1;
+    }
+}
+
+#if ZP_HAVE_SSE2_PATHS
+bool sixteenAtOnceRuns() {
+#if defined(__SSE2__)
+    return true;
+#else
+    return vectorPathRuns(VectorPath::Sse2);
+#endif
+}
+
+// The same cuts with the blanks found sixteen bytes at a time from the end. The first sixteen bytes of
+// the statement buffer are always there to be read; bits beyond the text are masked off, and the
+// blank at position 0 never separates.
+ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    // The first bytes that make a word worth a look, in one bitmap: the table's and those of the calls.
+    uint32_t firstBytes[8];
+    for (int32_t i = 0; i < 8; ++i) firstBytes[i] = table->firstBytes[i];
+    firstBytes['i' >> 5] |= 1u << ('i' & 31);
+    firstBytes['c' >> 5] |= 1u << ('c' & 31);
+    for (int32_t chunkEnd = length;;) {
+        const int32_t base = chunkEnd >= 16 ? chunkEnd - 16 : 0;
+        uint32_t blanks = uint32_t(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base)), blank)));
+        blanks &= (1u << (chunkEnd - base)) - 1;
+        if (base == 0) blanks &= ~1u;
+        while (blanks != 0) {
+            const int32_t position = 31 - __builtin_clz(blanks);
+            const int32_t start = base + position + 1;
+            const uint8_t first = uint8_t(text[start]);
+            if (uint32_t(length - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
+                return length;
+            }
+            text[start - 1] = '\0';
+            length = start - 1;
+            blanks &= ~(1u << position);
+        }
+        if (base == 0) return length;
+        chunkEnd = base;
+    }
+}
+#endif
+
+int32_t cutWordsNeedingNoLook(char* text, int32_t length, const DefinitionTable* table) {
+#if ZP_HAVE_SSE2_PATHS
+    if (sixteenAtOnceRuns()) return cutSixteenAtOnce(text, length, table);
+#endif
+    return cutWordByWord(text, length, table);
+}
+
 }  // namespace
 
 ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
@@ -58,9 +135,9 @@ ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* t
     for (;;) {
         // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
         // word is examined again), and a word too long for the word buffer is not taken.
+        length = cutWordsNeedingNoLook(text, length, table);
         const int32_t start = lastWordStart(text, length);
-        const bool fits = uint32_t(length - start) < kWordBufferSize;
-        if (fits && (length == 0 || mayMatter(table, uint8_t(text[start])))) {
+        if (length == 0 || mustExamine(text, length, start, table)) {
             if (length > 0) copyText(word, text + start);
             if (textEquals(word, "image")) {
                 call->components = 1;
