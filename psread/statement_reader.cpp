@@ -217,12 +217,19 @@ ZP_SSE2_FUNCTION uint32_t takeSixteen(const uint8_t* bytes, char* text, bool clo
     const uint32_t taken = uint32_t(__builtin_ctz(~takeable));
     if (taken == 0) return 0;
     const uint32_t takenBits = taken == 16 ? 0xFFFFu : (1u << taken) - 1;
-    const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
-    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    if ((uint32_t(_mm_movemask_epi8(letters)) & takenBits) != 0) *seen |= kLetterByte;
+    // Once a letter was seen, further letters change nothing.
+    if ((*seen & kLetterByte) == 0) {
+        const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                              _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        if ((uint32_t(_mm_movemask_epi8(letters)) & takenBits) != 0) *seen |= kLetterByte;
+    }
     *insertedBlanks += int32_t(countBits(blankBits & takenBits));
     const __m128i stored = _mm_xor_si128(block, _mm_and_si128(tabs, _mm_set1_epi8('\t' ^ ' ')));
+    if (taken == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text), stored);
+        return taken;
+    }
     const __m128i keep = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                         _mm_set1_epi8(char(taken)));
     const __m128i former = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
@@ -245,7 +252,7 @@ void storePlainRun(StatementSource* source, ReaderState& state, char* text) {
     // No byte of the run opens or closes a definition, so whether one is open holds throughout.
     const bool closing = state.openDefinitions > 0;
     const uint8_t last = state.endWordLast;
-    uint8_t seen = 0;
+    uint8_t seen = state.letterSeen ? kLetterByte : 0;
     int32_t insertedBlanks = state.insertedBlanks;
 #if ZP_HAVE_SSE2_PATHS
     const bool sixteenAtOnce = sixteenAtOnceRuns();

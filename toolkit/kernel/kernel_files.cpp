@@ -115,17 +115,10 @@ int32_t FLT_CALL openFile(const char* name, int32_t openFlags, int32_t permissio
     return -1;
 }
 
-int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
-    KernelFile* file = fileFor(handle);
-    if (file == nullptr || (count > 0 && buffer == nullptr)) return -1;
+// Reads that the read-ahead does not hold whole: the buffer refilled, or large reads passed straight
+// through. Kept out of line so that the common small read stays a short call.
+__attribute__((noinline)) int32_t readThroughBuffer(KernelFile* file, uint8_t* into, uint32_t count) {
     if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
-    uint8_t* into = static_cast<uint8_t*>(buffer);
-    // The common small read that the read-ahead holds whole.
-    if (count <= file->readEnd - file->readNext) {
-        std::memcpy(into, file->buffer + file->readNext, count);
-        file->readNext += count;
-        return int32_t(count);
-    }
     uint32_t done = 0;
     while (done < count) {
         const uint32_t buffered = file->readEnd - file->readNext;
@@ -154,6 +147,19 @@ int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
     return int32_t(done);
 }
 
+int32_t FLT_CALL readFile(int32_t handle, void* buffer, uint32_t count) {
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || (count > 0 && buffer == nullptr)) return -1;
+    uint8_t* into = static_cast<uint8_t*>(buffer);
+    // The common small read that the read-ahead holds whole.
+    if (file->pendingWrite == 0 && count <= file->readEnd - file->readNext) {
+        std::memcpy(into, file->buffer + file->readNext, count);
+        file->readNext += count;
+        return int32_t(count);
+    }
+    return readThroughBuffer(file, into, count);
+}
+
 int32_t FLT_CALL writeFile(int32_t handle, const void* buffer, uint32_t count) {
     KernelFile* file = fileFor(handle);
     if (file == nullptr || file->inError) return 0;
@@ -176,15 +182,10 @@ int32_t FLT_CALL writeFile(int32_t handle, const void* buffer, uint32_t count) {
     return int32_t(count);
 }
 
-int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
-    KernelFile* file = fileFor(handle);
-    if (file == nullptr || origin < kSeekFromStart || origin > kSeekFromEnd) return -1;
+// Seeks that leave the read-ahead or come after writes. Kept out of line so that the common step back
+// stays a short call.
+__attribute__((noinline)) int32_t seekOutsideReadAhead(KernelFile* file, int32_t offset, int32_t origin) {
     if (file->pendingWrite > 0 && !flushWrites(*file)) return -1;
-    // The common step back over bytes read ahead and not used, inside the read-ahead.
-    if (origin == kSeekFromCurrent && offset <= 0 && uint32_t(-int64_t(offset)) <= file->readNext) {
-        file->readNext -= uint32_t(-int64_t(offset));
-        return int32_t(logicalPosition(*file));
-    }
     if (origin == kSeekFromEnd) {
         const int64_t position = systemSeek(file->descriptor, offset, kSeekFromEnd);
         if (position < 0) return -1;  // the system did not move: the read-ahead still describes the position
@@ -204,6 +205,18 @@ int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
     if (position < 0) return -1;
     file->systemPosition = position;
     return int32_t(position);
+}
+
+int32_t FLT_CALL seekFile(int32_t handle, int32_t offset, int32_t origin) {
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || origin < kSeekFromStart || origin > kSeekFromEnd) return -1;
+    // The common step back over bytes read ahead and not used, inside the read-ahead.
+    if (file->pendingWrite == 0 && origin == kSeekFromCurrent && offset <= 0 &&
+        uint32_t(-int64_t(offset)) <= file->readNext) {
+        file->readNext -= uint32_t(-int64_t(offset));
+        return int32_t(logicalPosition(*file));
+    }
+    return seekOutsideReadAhead(file, offset, origin);
 }
 
 int32_t FLT_CALL closeFile(int32_t handle) {
