@@ -20,6 +20,17 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 #define ZP_HAVE_SSE2_PATHS 0
 #endif
 
+#if ZP_HAVE_SSE2_PATHS
+#include <emmintrin.h>
+// Marks a function that uses SSE2 where the build does not assume it (32-bit builds): it is called
+// only where the processor has it.
+#if defined(__SSE2__)
+#define ZP_SSE2_FUNCTION
+#else
+#define ZP_SSE2_FUNCTION __attribute__((target("sse2")))
+#endif
+#endif
+
 static inline bool vectorPathRuns(VectorPath path) {
     switch (path) {
         case VectorPath::Scalar: return true;

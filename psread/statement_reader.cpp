@@ -8,16 +8,6 @@
 #include "psread/plain_text.h"
 #include "psread/statement_source.h"
 
-#if ZP_HAVE_SSE2_PATHS
-#include <emmintrin.h>
-// 32-bit builds carry SSE2 in this one function only, used where the processor has it.
-#if defined(__SSE2__)
-#define ZP_SSE2_FUNCTION
-#else
-#define ZP_SSE2_FUNCTION __attribute__((target("sse2")))
-#endif
-#endif
-
 namespace {
 
 // The longest text the buffer holds besides its terminating zero.
