@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "epswrite/hex_digits.h"
-#include "tests/epswrite/expected_eps.h"
+#include "tests/support/writer_layout.h"
 #include "tests/epswrite/save_host.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"

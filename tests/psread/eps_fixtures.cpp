@@ -4,21 +4,11 @@
 
 #include "kernel/kernel_services.h"
 #include "tests/support/test_files.h"
+#include "tests/support/writer_layout.h"
 
 namespace {
 
 const char kHeaderLine[] = "%!PS-Adobe-3.0 EPSF-3.0";
-constexpr size_t kDigitsPerLine = 120;
-
-std::string hexLine(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string line;
-    for (size_t i = from; i < from + count; ++i) {
-        line += kDigits[bytes[i] >> 4];
-        line += kDigits[bytes[i] & 15];
-    }
-    return line;
-}
 
 }  // namespace
 
@@ -29,44 +19,14 @@ std::string epsWithLines(const std::vector<std::string>& lines) {
 }
 
 std::string writerLayoutEps(int32_t width, int32_t height, const ByteRows& rows) {
-    const int32_t scaledWidth = width * 1250 / 1000;
-    const int32_t scaledHeight = height * 1250 / 1000;
-    const std::string w = std::to_string(width);
-    const std::string h = std::to_string(height);
-    const std::string sw = std::to_string(scaledWidth);
-    const std::string sh = std::to_string(scaledHeight);
-    std::vector<std::string> lines = {
-        kHeaderLine,
-        "%%TemplateBox:0 0 " + w + " " + h,
-        "%%BoundingBox: 0 0 " + sw + " " + sh,
-        "%%PageOrigin:0 0",
-        "/width " + w + " def",
-        "/height " + h + " def",
-        "/pixwidth " + sw + " def",
-        "/pixheight " + sh + " def",
-        "/picstr width string def",
-        "/dopic {",
-        "gsave",
-        "width height 8",
-        "[width 0 0 height neg 0 height]",
-        "{currentfile picstr readhexstring pop}",
-        "image",
-        "grestore",
-        "} def",
-        "pixwidth pixheight scale",
-        "dopic",
-    };
-    const size_t bytesPerLine = kDigitsPerLine / 2;
+    std::vector<std::string> lines =
+        headerLines(std::to_string(width), std::to_string(height), std::to_string(width * 1250 / 1000),
+                    std::to_string(height * 1250 / 1000));
     for (const std::vector<uint8_t>& row : rows) {
-        size_t done = 0;
-        while (row.size() - done >= bytesPerLine) {
-            lines.push_back(hexLine(row, done, bytesPerLine));
-            done += bytesPerLine;
-        }
-        lines.push_back(hexLine(row, done, row.size() - done));
+        const std::vector<std::string> rowText = rowLines(row);
+        lines.insert(lines.end(), rowText.begin(), rowText.end());
     }
-    lines.push_back("%%Trailer");
-    lines.push_back("showpage");
+    lines.insert(lines.end(), trailerLines().begin(), trailerLines().end());
     return crlfLines(lines);
 }
 

@@ -1,4 +1,5 @@
-// The text a save must produce, built independently of the module for comparison.
+// The text the writer must produce, built independently of the module: for comparing saves, and for
+// files in exactly the layout the reader meets most.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Expected EPS text for the save tests.
-#include "tests/epswrite/expected_eps.h"
+// The writer's layout, line by line.
+#include "tests/support/writer_layout.h"
 
 #include <cstdio>
 
