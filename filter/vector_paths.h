@@ -44,6 +44,16 @@ static inline bool vectorPathRuns(VectorPath path) {
     }
 }
 
+// Whether ZP_SSE2_FUNCTION code may run here: always where the build assumes SSE2, otherwise as the
+// processor says.
+static inline bool sse2Runs() {
+#if defined(__SSE2__)
+    return true;
+#else
+    return vectorPathRuns(VectorPath::Sse2);
+#endif
+}
+
 static inline VectorPath widestVectorPath() {
     if (vectorPathRuns(VectorPath::Avx2)) return VectorPath::Avx2;
     if (vectorPathRuns(VectorPath::Sse2)) return VectorPath::Sse2;

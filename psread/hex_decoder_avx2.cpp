@@ -63,18 +63,9 @@ void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uin
     const uint32_t firstOther = uint32_t(__builtin_ctz(~clean));
     const uint32_t pairDigits = firstOther & ~1u;
     if (pairDigits > 0) {
-        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(pairDigits / 2)), lanes);
-        const __m128i old = _mm_loadu_si128(rowBytes);
-        _mm_storeu_si128(rowBytes, _mm_or_si128(_mm_and_si128(keep, packed), _mm_andnot_si128(keep, old)));
-        at->used += pairDigits;
-        at->digits += pairDigits;
+        _mm_storeu_si128(rowBytes, frontBytesOver(packed, _mm_loadu_si128(rowBytes), pairDigits / 2));
     }
-    // A line end right behind whole pairs is only skipped; anything else takes the scalar rules.
-    if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
-        at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
-    }
-    while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
+    finishMixedStep(bytes, count, row, digitTarget, firstOther, pairDigits, at);
 }
 
 }  // namespace

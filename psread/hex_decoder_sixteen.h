@@ -34,6 +34,27 @@ struct DecodePosition {
     uint64_t digits;
 };
 
+// The first frontBytes lanes of packed over old: the row bytes after the clean pairs stay as they were.
+static inline __m128i frontBytesOver(__m128i packed, __m128i old, uint32_t frontBytes) {
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(frontBytes)), lanes);
+    return _mm_or_si128(_mm_and_si128(keep, packed), _mm_andnot_si128(keep, old));
+}
+
+// The rest of a step whose bytes were not all clean, once the pairDigits clean digits in front are in:
+// a line end right behind whole pairs is only skipped; anything else takes the scalar rules up to and
+// including the first byte that is not a clean digit; then the skipped bytes that follow it (a line
+// end) while the row wants digits.
+static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+                                   uint32_t firstOther, uint32_t pairDigits, DecodePosition* at) {
+    at->used += pairDigits;
+    at->digits += pairDigits;
+    if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
+        at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
+    }
+    while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
+}
+
 // Sixteen bytes at *at with sixteen digits of room in the row and a pair boundary behind. All clean:
 // eight row bytes at once. Otherwise the clean pairs in front go in at once, with the row bytes after
 // them left as they are, and the scalar rules take the next byte up to the first one that is not a
@@ -53,19 +74,10 @@ static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8
     const uint32_t firstOther = uint32_t(__builtin_ctz(~clean));
     const uint32_t pairDigits = firstOther & ~1u;
     if (pairDigits > 0) {
-        const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(pairDigits / 2)), lanes);
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowBytes));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowBytes),
-                         _mm_or_si128(_mm_and_si128(keep, packed), _mm_andnot_si128(keep, old)));
-        at->used += pairDigits;
-        at->digits += pairDigits;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rowBytes), frontBytesOver(packed, old, pairDigits / 2));
     }
-    // A line end right behind whole pairs is only skipped; anything else takes the scalar rules.
-    if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
-        at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
-    }
-    while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
+    finishMixedStep(bytes, count, row, digitTarget, firstOther, pairDigits, at);
 }
 
 // What a wide step cannot take: a pair split by a break takes its second digit by the scalar rules,

@@ -66,14 +66,6 @@ int32_t cutWordByWord(char* text, int32_t length, const DefinitionTable* table) 
 }
 
 #if ZP_HAVE_SSE2_PATHS
-bool sixteenAtOnceRuns() {
-#if defined(__SSE2__)
-    return true;
-#else
-    return vectorPathRuns(VectorPath::Sse2);
-#endif
-}
-
 // The same cuts with the blanks found sixteen bytes at a time from the end. The first sixteen bytes of
 // the statement buffer are always there to be read; bits beyond the text are masked off, and the
 // blank at position 0 never separates.
@@ -109,7 +101,7 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
 
 int32_t cutWordsNeedingNoLook(char* text, int32_t length, const DefinitionTable* table) {
 #if ZP_HAVE_SSE2_PATHS
-    if (sixteenAtOnceRuns()) return cutSixteenAtOnce(text, length, table);
+    if (sse2Runs()) return cutSixteenAtOnce(text, length, table);
 #endif
     return cutWordByWord(text, length, table);
 }

@@ -174,14 +174,6 @@ uint32_t countBits(uint32_t bits) {
 }
 
 #if ZP_HAVE_SSE2_PATHS
-bool sixteenAtOnceRuns() {
-#if defined(__SSE2__)
-    return true;
-#else
-    return vectorPathRuns(VectorPath::Sse2);
-#endif
-}
-
 // The run's rules on sixteen bytes at once: takes the longest front part in which every byte is plain
 // and cannot complete a closing, or is a single blank between two such bytes, and stores it at text,
 // tabs as blanks, leaving the text bytes behind it as they were. The caller makes sure sixteen bytes
@@ -245,7 +237,7 @@ void storePlainRun(StatementSource* source, ReaderState& state, char* text) {
     uint8_t seen = state.letterSeen ? kLetterByte : 0;
     int32_t insertedBlanks = state.insertedBlanks;
 #if ZP_HAVE_SSE2_PATHS
-    const bool sixteenAtOnce = sixteenAtOnceRuns();
+    const bool sixteenAtOnce = sse2Runs();
 #endif
     for (;;) {
 #if ZP_HAVE_SSE2_PATHS

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filter/result_codes.h"
-#include "tests/audit_psread/audit_files.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {
@@ -47,14 +47,14 @@ void expectGeometry(const GeometryCase& c) {
 // A body of three or more words stays whole; of two, only its second word remains; of one, it stays and
 // is searched again. "image" as the word in hand sets the offset, which later statements keep.
 const GeometryCase kBodyCases[] = {
-    {"one-word body leads on to the next procedure", epsLines({kProcedure100x50, "/p {d} def", "p"}), 1, 100, 50, 8,
+    {"one-word body leads on to the next procedure", epsWithLines({kProcedure100x50, "/p {d} def", "p"}), 1, 100, 50, 8,
      5000},
-    {"two-word body keeps only its second word", epsLines({kProcedure100x50, "/p {d zz} def", "p", kCall10x20}), 1,
+    {"two-word body keeps only its second word", epsWithLines({kProcedure100x50, "/p {d zz} def", "p", kCall10x20}), 1,
      10, 20, 1, 80},
     {"two-word body ending in image measures the word alone",
-     epsLines({"/p {x image} def", "100 50 8 [100 0 0 -50 0 50] {y} p"}), 0, kUnset, kUnset, kUnset, 0},
+     epsWithLines({"/p {x image} def", "100 50 8 [100 0 0 -50 0 50] {y} p"}), 0, kUnset, kUnset, kUnset, 0},
     {"offset from a used-up statement stays",
-     epsLines({"/c zzz def", "/q {a b image c} def", "q", "100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50, 8, 100,
+     epsWithLines({"/c zzz def", "/q {a b image c} def", "q", "100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50, 8, 100,
      5024},
 };
 
@@ -63,23 +63,23 @@ TEST(AuditGeometryResolver, ReplacesTheTextByProcedureBodies) {
 }
 
 const GeometryCase kOperandCases[] = {
-    {"colorimage count byte taken unsigned", epsLines({"100 50 8 [100 0 0 -50 0 50] {x} \xE9 colorimage"}), 1, 100,
+    {"colorimage count byte taken unsigned", epsWithLines({"100 50 8 [100 0 0 -50 0 50] {x} \xE9 colorimage"}), 1, 100,
      50, 1480, 925000},
-    {"zero bits looked up as a name", epsLines({"/0 8 def", "0 50 0 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
+    {"zero bits looked up as a name", epsWithLines({"/0 8 def", "0 50 0 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
      5000},
-    {"name worth zero takes the matrix element", epsLines({"/w 0 def", "w 50 8 [100 0 0 -50 0 50] {x} image"}), 1,
+    {"name worth zero takes the matrix element", epsWithLines({"/w 0 def", "w 50 8 [100 0 0 -50 0 50] {x} image"}), 1,
      100, 50, 8, 5000},
     {"leading blank makes an empty first operand, worth zero",
-     epsLines({" 100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 8, 100, 50, 5200},
-    {"gsave moves the alternative words too", epsLines({"gsave 0 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
+     epsWithLines({" 100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 8, 100, 50, 5200},
+    {"gsave moves the alternative words too", epsWithLines({"gsave 0 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
      5000},
-    {"gsave counted by its first five characters", epsLines({"gsave100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50,
+    {"gsave counted by its first five characters", epsWithLines({"gsave100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50,
      8, 100, 5024},
-    {"largest 32-bit width", epsLines({"2147483647 1 1 [1 0 0 1 0 0] {x} image"}), 1, 2147483647, 1, 1, 268435456},
-    {"one past the largest 32-bit width", epsLines({"2147483648 1 1 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset,
+    {"largest 32-bit width", epsWithLines({"2147483647 1 1 [1 0 0 1 0 0] {x} image"}), 1, 2147483647, 1, 1, 268435456},
+    {"one past the largest 32-bit width", epsWithLines({"2147483648 1 1 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset,
      kUnset, 0},
-    {"row size wraps in 32 bits", epsLines({"600000000 1 8 [1 0 0 1 0 0] {x} image"}), 1, 600000000, 1, 8, 63129088},
-    {"image size wraps in 32 bits", epsLines({"100000 100000 8 [1 0 0 1 0 0] {x} image"}), 1, 100000, 100000, 8,
+    {"row size wraps in 32 bits", epsWithLines({"600000000 1 8 [1 0 0 1 0 0] {x} image"}), 1, 600000000, 1, 8, 63129088},
+    {"image size wraps in 32 bits", epsWithLines({"100000 100000 8 [1 0 0 1 0 0] {x} image"}), 1, 100000, 100000, 8,
      1410065408u},
 };
 
@@ -90,11 +90,11 @@ TEST(AuditGeometryResolver, EvaluatesOperandsAndFillsTheRecord) {
 // The abbreviation must start after the slash and leave two more characters before the cut; whether it
 // was found shows in whether «/s /show bd» closes as a statement of its own.
 const GeometryCase kAbbreviationCases[] = {
-    {"match with two more characters", epsLines({"/bd {bind def} x def", "/s /show bd", kCall100x50}), 1, 100, 50, 8,
+    {"match with two more characters", epsWithLines({"/bd {bind def} x def", "/s /show bd", kCall100x50}), 1, 100, 50, 8,
      5000},
-    {"match with one more character", epsLines({"/bd {bind defx} def", "/s /show bd", kCall100x50}), 0, kUnset,
+    {"match with one more character", epsWithLines({"/bd {bind defx} def", "/s /show bd", kCall100x50}), 0, kUnset,
      kUnset, kUnset, 0},
-    {"match right after the slash", epsLines({"/bind {def} xy def", "/s /show bind", kCall100x50}), 1, 100, 50, 8,
+    {"match right after the slash", epsWithLines({"/bind {def} xy def", "/s /show bind", kCall100x50}), 1, 100, 50, 8,
      5000},
 };
 
@@ -105,10 +105,10 @@ TEST(AuditGeometryResolver, FindsAbbreviationsOnlyInTheirRange) {
 // When the reader gives up, the buffer is measured as it stands: no component count from a colorimage
 // there, and a statement the search used up leaves only what it cut down to.
 const GeometryCase kEndOfInputCases[] = {
-    {"lone carriage return after the call", epsLines({}) + kCall100x50 + "\rx", 1, 100, 50, 8, 5000},
+    {"lone carriage return after the call", epsWithLines({}) + kCall100x50 + "\rx", 1, 100, 50, 8, 5000},
     {"colorimage without a line end counts one component",
-     epsLines({}) + "100 50 8 [100 0 0 -50 0 50] {x} false 3 colorimage", 1, 100, 50, 8, 5000},
-    {"used-up statement leaves its first word", epsLines({"100 50 8 [100 0 0 -50 0 50] {x} showpage"}), 0, 100,
+     epsWithLines({}) + "100 50 8 [100 0 0 -50 0 50] {x} false 3 colorimage", 1, 100, 50, 8, 5000},
+    {"used-up statement leaves its first word", epsWithLines({"100 50 8 [100 0 0 -50 0 50] {x} showpage"}), 0, 100,
      kUnset, kUnset, 0},
 };
 

@@ -9,7 +9,7 @@
 
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
-#include "tests/audit_psread/audit_files.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
@@ -58,7 +58,7 @@ Loaded loadBytes(const std::string& bytes, size_t bytesPerRow, uint32_t readBuff
 std::string imageCall(int32_t width, int32_t height, int32_t bits) {
     const std::string w = std::to_string(width);
     const std::string h = std::to_string(height);
-    return epsLines({w + " " + h + " " + std::to_string(bits) + " [" + w + " 0 0 -" + h + " 0 " + h + "] {x} image"});
+    return epsWithLines({w + " " + h + " " + std::to_string(bits) + " [" + w + " 0 0 -" + h + " 0 " + h + "] {x} image"});
 }
 
 // A digit's value as the loader's rule gives it: a-f 10 to 15, then byte - 0x37 from 'A' on and
@@ -122,7 +122,7 @@ TEST(AuditHexRasterLoader, DecodesEveryByteByTheDigitRule) {
 // An image statement closed by "def" ends on the blank after it, so the samples may follow on the same
 // line.
 TEST(AuditHexRasterLoader, ReadsSamplesThatFollowOnTheStatementsOwnLine) {
-    const std::string file = epsLines({}) + "2 1 8 [2 0 0 -1 0 1] {x} /p {image} def 0AFF\r\nshowpage\r\n";
+    const std::string file = epsWithLines({}) + "2 1 8 [2 0 0 -1 0 1] {x} /p {image} def 0AFF\r\nshowpage\r\n";
     const Loaded got = loadBytes(file, 2, 4096, {});
     EXPECT_EQ(got.result, ResultSuccess);
     EXPECT_EQ(got.rows, (Rows{{0x0A, 0xFF}}));
@@ -136,7 +136,7 @@ TEST(AuditHexRasterLoader, LeavesThePaletteOfADirectColourBitmapWithoutACount) {
         FltBitmap preset = {};
         preset.paletteCount = count;
         preset.palette = hostPalette;
-        const std::string file = epsLines({"1 1 8 [1 0 0 -1 0 1] {x} false 3 colorimage"}) + "0A0B0C\r\n";
+        const std::string file = epsWithLines({"1 1 8 [1 0 0 -1 0 1] {x} false 3 colorimage"}) + "0A0B0C\r\n";
         const Loaded got = loadBytes(file, 3, 4096, preset);
         EXPECT_EQ(got.result, ResultSuccess) << count;
         EXPECT_EQ(got.rows, (Rows{{0x0A, 0x0B, 0x0C}})) << count;

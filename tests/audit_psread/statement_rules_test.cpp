@@ -9,7 +9,7 @@
 #include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
 #include "psread/statement_reader.h"
-#include "tests/audit_psread/audit_files.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {

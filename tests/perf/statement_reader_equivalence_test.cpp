@@ -12,7 +12,7 @@
 #include "kernel/kernel_services.h"
 #include "psread/statement_reader.h"
 #include "tests/perf/byte_reader_reference.h"
-#include "tests/psread/eps_fixtures.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 

@@ -8,37 +8,13 @@
 
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
-#include "tests/psread/eps_fixtures.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-constexpr int32_t kUnset = -7;
-const char kUnsetText[] = "unset";
 const std::string kCall100x50 = "100 50 8 [100 0 0 -50 0 50] {currentfile picstr readhexstring pop} image";
-
-struct Identified {
-    int32_t result;
-    FltFileInfo info;
-    int32_t position;
-};
-
-Identified identify(const std::string& bytes) {
-    TempFile file;
-    writeFileBytes(file.path(), bytes);
-    KernelFile input(file.path());
-    Identified out = {};
-    out.info.format = out.info.width = out.info.height = out.info.bitsPerPixel = kUnset;
-    out.info.imageSize = uint32_t(kUnset);
-    std::strcpy(out.info.compression, kUnsetText);
-    FltInfoRequest request = {};
-    request.fileHandle = input.handle();
-    request.fileInfo = &out.info;
-    out.result = fltInfo(&request);
-    out.position = input.position();
-    return out;
-}
 
 struct ResolverCase {
     const char* name;
@@ -142,7 +118,7 @@ TEST(GeometryResolver, ResolvesEachCase) {
     for (const ResolverCase& c : resolverCases()) {
         SCOPED_TRACE(c.name);
         const KernelSnapshot before;
-        const Identified got = identify(c.file);
+        const Identified got = identifyBytes(c.file);
         EXPECT_EQ(got.result, c.result);
         EXPECT_EQ(got.info.width, c.width);
         EXPECT_EQ(got.info.height, c.height);
@@ -176,7 +152,7 @@ TEST(GeometryResolver, StopsRightAfterTheImageStatement) {
         {"statement closed by def", closedByDef + " 00FF\r\n", closedByDef.size()},
     };
     for (const auto& c : cases) {
-        const Identified got = identify(c.file);
+        const Identified got = identifyBytes(c.file);
         EXPECT_EQ(got.result, ResultSuccess) << c.name;
         EXPECT_EQ(got.position, int32_t(c.position)) << c.name;
     }
@@ -187,13 +163,13 @@ TEST(GeometryResolver, ReleasesEverythingWhenAnAllocationFails) {
     const FailureControlsOff controlsOff;
     const std::string file = writerLayoutEps(7, 5, randomRows(7, 5, 3));
     const int32_t start = KernelTestAllocationCount();
-    ASSERT_EQ(identify(file).result, ResultSuccess);
+    ASSERT_EQ(identifyBytes(file).result, ResultSuccess);
     const int32_t allocations = KernelTestAllocationCount() - start;
     ASSERT_GT(allocations, 5);
     for (int32_t n = 1; n <= allocations; ++n) {
         const KernelSnapshot before;
         KernelTestFailAllocation(n);
-        const Identified got = identify(file);
+        const Identified got = identifyBytes(file);
         KernelTestFailAllocation(0);
         EXPECT_EQ(got.result, ResultNoMemory) << "allocation " << n;
         EXPECT_EQ(got.info.width, kUnset) << "allocation " << n;

@@ -10,7 +10,7 @@
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
-#include "tests/psread/eps_fixtures.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 

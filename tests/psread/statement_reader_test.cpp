@@ -7,7 +7,7 @@
 
 #include "filter/statement_buffer.h"
 #include "psread/statement_reader.h"
-#include "tests/psread/eps_fixtures.h"
+#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "filter/host_records.h"
+#include "tests/support/test_files.h"
+
 using ByteRows = std::vector<std::vector<uint8_t>>;
 
 // The header line followed by lines, every line ending in CR LF.
@@ -35,3 +38,31 @@ public:
 private:
     int32_t handle_;
 };
+
+// A file made of the given bytes and opened for reading through the kernel; both go with the object.
+class OpenedBytes {
+public:
+    explicit OpenedBytes(const std::string& bytes);
+    OpenedBytes(const OpenedBytes&) = delete;
+    OpenedBytes& operator=(const OpenedBytes&) = delete;
+    int32_t handle() const { return input_.handle(); }
+    int32_t position() const { return input_.position(); }
+    const std::string& path() const { return file_.path(); }
+
+private:
+    TempFile file_;  // declared first, so the handle goes before the file it names is removed
+    KernelFile input_;
+};
+
+// What fltInfo makes of a byte string: its result, the record (fields it leaves alone keep kUnset and
+// kUnsetText) and the file position afterwards.
+constexpr int32_t kUnset = -7;
+constexpr char kUnsetText[] = "unset";
+
+struct Identified {
+    int32_t result;
+    FltFileInfo info;
+    int32_t position;
+};
+
+Identified identifyBytes(const std::string& bytes);

@@ -1,7 +1,9 @@
-#include "tests/psread/eps_fixtures.h"
+#include "tests/support/eps_fixtures.h"
 
+#include <cstring>
 #include <random>
 
+#include "filter/entry_points.h"
 #include "kernel/kernel_services.h"
 #include "tests/support/test_files.h"
 #include "tests/support/writer_layout.h"
@@ -55,3 +57,28 @@ KernelFile::~KernelFile() {
 }
 
 int32_t KernelFile::position() const { return KernelSeek(handle_, 0, kSeekFromCurrent); }
+
+namespace {
+
+const std::string& filledPath(const TempFile& file, const std::string& bytes) {
+    writeFileBytes(file.path(), bytes);
+    return file.path();
+}
+
+}  // namespace
+
+OpenedBytes::OpenedBytes(const std::string& bytes) : input_(filledPath(file_, bytes)) {}
+
+Identified identifyBytes(const std::string& bytes) {
+    const OpenedBytes file(bytes);
+    Identified out = {};
+    out.info.format = out.info.width = out.info.height = out.info.bitsPerPixel = kUnset;
+    out.info.imageSize = uint32_t(kUnset);
+    std::strcpy(out.info.compression, kUnsetText);
+    FltInfoRequest request = {};
+    request.fileHandle = file.handle();
+    request.fileInfo = &out.info;
+    out.result = fltInfo(&request);
+    out.position = file.position();
+    return out;
+}
