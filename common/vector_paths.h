@@ -7,14 +7,15 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 // The helpers below have internal linkage on purpose: files built with wider instruction sets include
 // this header too, and a shared inline copy from one of them could end up serving every caller.
 
-// 256-bit code is left out of 32-bit Windows builds: the compiler there does not realign the stack
-// for spilled 256-bit values, so such code could fault on an aligned move.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+// A build with ZP_PLAIN_PATHS_ONLY defined carries the plain paths alone, so that the whole suite can
+// be run over them. 256-bit code is left out of 32-bit Windows builds: the compiler there does not
+// realign the stack for spilled 256-bit values, so such code could fault on an aligned move.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) && !defined(ZP_PLAIN_PATHS_ONLY)
 #define ZP_HAVE_AVX2_PATHS 1
 #else
 #define ZP_HAVE_AVX2_PATHS 0
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(ZP_PLAIN_PATHS_ONLY)
 #define ZP_HAVE_SSE2_PATHS 1
 #else
 #define ZP_HAVE_SSE2_PATHS 0
@@ -47,7 +48,9 @@ static inline bool vectorPathRuns(VectorPath path) {
 // Whether ZP_SSE2_FUNCTION code may run here: always where the build assumes SSE2, otherwise as the
 // processor says.
 static inline bool sse2Runs() {
-#if defined(__SSE2__)
+#if !ZP_HAVE_SSE2_PATHS
+    return false;
+#elif defined(__SSE2__)
     return true;
 #else
     return vectorPathRuns(VectorPath::Sse2);
