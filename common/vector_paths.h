@@ -7,15 +7,14 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 // The helpers below have internal linkage on purpose: files built with wider instruction sets include
 // this header too, and a shared inline copy from one of them could end up serving every caller.
 
-// A build with ZP_PLAIN_PATHS_ONLY defined carries the plain paths alone, so that the whole suite can
-// be run over them. 256-bit code is left out of 32-bit Windows builds: the compiler there does not
-// realign the stack for spilled 256-bit values, so such code could fault on an aligned move.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32) && !defined(ZP_PLAIN_PATHS_ONLY)
+// 256-bit code is left out of 32-bit Windows builds: the compiler there does not realign the stack
+// for spilled 256-bit values, so such code could fault on an aligned move.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
 #define ZP_HAVE_AVX2_PATHS 1
 #else
 #define ZP_HAVE_AVX2_PATHS 0
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(ZP_PLAIN_PATHS_ONLY)
+#if defined(__x86_64__) || defined(__i386__)
 #define ZP_HAVE_SSE2_PATHS 1
 #else
 #define ZP_HAVE_SSE2_PATHS 0
@@ -32,7 +31,13 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 #endif
 #endif
 
+// A build with ZP_PLAIN_PATHS_ONLY defined never runs a vector path, whatever the processor offers, so
+// that the whole suite can be run over the plain paths; the vector code is still built, so that it keeps
+// compiling.
 static inline bool vectorPathRuns(VectorPath path) {
+#if defined(ZP_PLAIN_PATHS_ONLY)
+    return path == VectorPath::Scalar;
+#else
     switch (path) {
         case VectorPath::Scalar: return true;
 #if ZP_HAVE_SSE2_PATHS
@@ -43,12 +48,13 @@ static inline bool vectorPathRuns(VectorPath path) {
 #endif
         default: return false;
     }
+#endif
 }
 
 // Whether ZP_SSE2_FUNCTION code may run here: always where the build assumes SSE2, otherwise as the
 // processor says.
 static inline bool sse2Runs() {
-#if !ZP_HAVE_SSE2_PATHS
+#if defined(ZP_PLAIN_PATHS_ONLY)
     return false;
 #elif defined(__SSE2__)
     return true;
