@@ -7,7 +7,7 @@
 set(ZP_PUBLIC_HEADERS
   filter/host_records.h
   filter/result_codes.h
-  filter/call_convention.h
+  common/call_convention.h
   kernel/kernel_ordinals.h)
 set(ZP_RELEASE_BINARIES ZPEPS80N ZPTIF80N QXKRN80N epsfilter)
 

@@ -9,7 +9,7 @@
 #include <stdint.h>
 
 /* Relative to this file, so that the same include works in the source tree and installed. */
-#include "call_convention.h"
+#include "../common/call_convention.h"
 
 /* A host word: wide enough for a pointer on every target. */
 typedef uintptr_t HostWord;
@@ -22,7 +22,9 @@ typedef struct FltSaveRequest FltSaveRequest;
 
 /* Describes the named file into info; 1 when it did, anything else when it could not. */
 typedef int32_t(FLT_CALL* FltInfoCallback)(const char* fileName, FltFileInfo* info);
-/* Takes one decoded row; 1 goes on, any other value stops the load and becomes its result. */
+/* Takes one decoded row; 1 goes on, any other value stops the load and becomes its result. rowFlags is
+ * kRowFlagsEvery on every row, with kRowFlagFirst on the first and kRowFlagLast on the last added. */
+enum { kRowFlagsEvery = 3, kRowFlagFirst = 4, kRowFlagLast = 8 };
 typedef int32_t(FLT_CALL* FltRowCallback)(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
                                           int32_t rowIndex, int32_t rowCount, HostWord arg);
 /* Sets up an 8-bit view of bitmap in *converted and a one-row buffer in *rowBuffer; 1 or more is ready. */
@@ -84,12 +86,10 @@ struct FltLoadRequest {
     HostWord userData;
 };
 
-enum {
-    /* FltBitmap.flags bit 0: the host has set up the storage itself, so the loader leaves it alone. */
-    kBitmapStorageReady = 0x1,
-    /* FltBitmap.rowOrder 2: the bitmap stores its bottom row first. */
-    kRowOrderBottomUp = 2
-};
+/* FltBitmap.flags bit 0: the host has set up the storage itself, so the loader leaves it alone. */
+#define kBitmapStorageReady 0x1u
+/* FltBitmap.rowOrder: 0 stores the top row first (what the loader sets), 2 the bottom row first. */
+enum { kRowOrderTopDown = 0, kRowOrderBottomUp = 2 };
 
 struct FltBitmap {
     uint8_t hostReserved0[8];
@@ -108,10 +108,8 @@ struct FltBitmap {
     uint8_t hostReserved2[16];
 };
 
-enum {
-    /* FltSaveRequest.flags bit that fltSave sets before it asks the host for the 8-bit view. */
-    kSaveFlagConverting = 0x800
-};
+/* FltSaveRequest.flags bit that fltSave sets before it asks the host for the 8-bit view. */
+#define kSaveFlagConverting 0x800u
 
 struct FltSaveRequest {
     const char* fileName;

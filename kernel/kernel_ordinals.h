@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 /* Relative to this file, so that the same include works in the source tree and installed. */
-#include "../filter/call_convention.h"
+#include "../common/call_convention.h"
 
 struct FltBitmap;
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 #include "kernel/kernel_ordinals.h"
 
 struct FltBitmap;

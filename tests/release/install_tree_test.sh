@@ -22,7 +22,7 @@ fi
 expected=$(
   for b in $binaries; do echo "$bin/$b"; done
   [ "$kind" = native ] && echo bin/epsfilter
-  echo include/zpeps80n/filter/call_convention.h
+  echo include/zpeps80n/common/call_convention.h
   echo include/zpeps80n/filter/host_records.h
   echo include/zpeps80n/filter/result_codes.h
   echo include/zpeps80n/kernel/kernel_ordinals.h
