@@ -12,13 +12,8 @@ const char kUsage[] =
     "       epsfilter --help | --version\n"
     "\n"
     "  info   describe each file: format code, width, height, bits per pixel, image size, compression\n"
-#if defined(ZP_HOST_HAS_PNG)
-    "  load   read an EPS file into OUT (.png, .pgm grey, .ppm colour or .pnm)\n"
-    "  save   write IN (PGM, PPM or PNG; colour becomes grey) as an 8-bit EPS file\n"
-#else
-    "  load   read an EPS file into OUT (.pgm grey, .ppm colour or .pnm)\n"
-    "  save   write IN (PGM or PPM; colour becomes grey) as an 8-bit EPS file\n"
-#endif
+    "  load   read an EPS file into OUT (.png, .tif, .pgm grey, .ppm colour or .pnm)\n"
+    "  save   write IN (PGM, PPM, PNG or TIFF; colour becomes grey) as an 8-bit EPS file\n"
     "\n"
     "Exit status: 0 on success, 1 when a file could not be read, written or recognised, 2 for a usage error.\n";
 

@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/host/pnm_writer.h"
-#if defined(ZP_HOST_HAS_PNG)
 #include "toolkit/host/png_writer.h"
-#endif
+#include "toolkit/host/pnm_writer.h"
+#include "toolkit/host/tiff_writer.h"
 
 namespace {
 
@@ -31,15 +30,10 @@ std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::str
     if (extension == ".pgm") pnmChannels = 1;
     if (extension == ".ppm") pnmChannels = 3;
     if (extension == ".pnm") pnmChannels = 0;
-#if defined(ZP_HOST_HAS_PNG)
     const bool png = extension == ".png";
-    const char* supported = ".png, .pgm, .ppm or .pnm";
-#else
-    const bool png = false;
-    const char* supported = ".pgm, .ppm or .pnm";
-#endif
-    if (pnmChannels < 0 && !png) {
-        *error = std::string("unsupported output format (the name must end in ") + supported + ")";
+    const bool tiff = extension == ".tif" || extension == ".tiff";
+    if (pnmChannels < 0 && !png && !tiff) {
+        *error = "unsupported output format (the name must end in .png, .tif, .tiff, .pgm, .ppm or .pnm)";
         return nullptr;
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -47,8 +41,7 @@ std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::str
         *error = std::string("cannot create the file: ") + std::strerror(errno);
         return nullptr;
     }
-#if defined(ZP_HOST_HAS_PNG)
     if (png) return createPngWriter(file);
-#endif
+    if (tiff) return createTiffWriter(file);
     return createPnmWriter(file, pnmChannels);
 }

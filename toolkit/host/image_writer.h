@@ -22,6 +22,7 @@ protected:
     std::string error_;
 };
 
-// A writer chosen by the name's extension: .pgm (grey), .ppm (RGB), .pnm (either) or, where built
-// with libpng, .png; null with a message in *error otherwise or when the file cannot be created.
+// A writer chosen by the name's extension: .pgm (grey), .ppm (RGB), .pnm (either), .png or .tif/.tiff
+// (grey or RGB as the image has it); null with a message in *error otherwise or when the file cannot be
+// created.
 std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::string* error);
