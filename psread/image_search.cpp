@@ -3,10 +3,10 @@
 #include "psread/image_search.h"
 
 #include "filter/byte_text.h"
+#include "filter/vector_paths.h"
 #include "psread/plain_text.h"
 #include "psread/resolver_limits.h"
 #include "psread/word_picker.h"
-#include "filter/vector_paths.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ int32_t lastWordStart(const char* text, int32_t length) {
     return 0;
 }
 
+#if ZP_HAVE_SSE2_PATHS
 // Whether the word beginning with first (0 for the empty word) can be a call or a defined name; any
 // other word is cut without being taken into the word buffer, which only a lookup or a comparison reads.
 bool mayMatter(const DefinitionTable* table, uint8_t first) {
@@ -54,19 +55,9 @@ bool mustExamine(const char* text, int32_t length, int32_t start, const Definiti
     return uint32_t(length - start) < kWordBufferSize && mayMatter(table, uint8_t(text[start]));
 }
 
-// The search's cuts of last words that need no look, one word after another as the search makes them;
-// returns the length left, whose last word must be examined or is the text's first word.
-int32_t cutWordByWord(char* text, int32_t length, const DefinitionTable* table) {
-    for (;;) {
-        const int32_t start = lastWordStart(text, length);
-        if (start == 0 || mustExamine(text, length, start, table)) return length;
-        text[start - 1] = '\0';
-        length = start - 1;
-    }
-}
-
-#if ZP_HAVE_SSE2_PATHS
-// The same cuts with the blanks found sixteen bytes at a time from the end. The first sixteen bytes of
+// The search's cuts of last words that need no look, one word after another as the search makes them,
+// with the blanks found sixteen bytes at a time from the end; returns the length left, whose last word
+// must be examined or is the text's first word. The first sixteen bytes of
 // the statement buffer are always there to be read; bits beyond the text are masked off, and the
 // blank at position 0 never separates.
 ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
@@ -99,16 +90,43 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
 }
 #endif
 
-int32_t cutWordsNeedingNoLook(char* text, int32_t length, const DefinitionTable* table) {
-#if ZP_HAVE_SSE2_PATHS
-    if (sse2Runs()) return cutSixteenAtOnce(text, length, table);
-#endif
-    return cutWordByWord(text, length, table);
+// The plain search, as the rules read: after every cut the last word is taken out with pickWord, and
+// compared and looked up in full whenever it fits the word buffer.
+ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call) {
+    char word[kWordBufferSize] = {};
+    int32_t bodiesEntered = 0;
+    for (;;) {
+        const bool fits = pickWord(text, word, kWordBufferSize, kLastWord) == kWordCopied;
+        const int32_t length = textLength(text);
+        if (fits && textEquals(word, "image")) {
+            call->components = 1;
+            return ImageSearch::Found;
+        }
+        if (fits && textEquals(word, "colorimage")) {
+            if (length < kColorImageCountDistance) return ImageSearch::Failed;
+            call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
+            return ImageSearch::Found;
+        }
+        const int32_t found = fits ? findDefinition(table, word) : -1;
+        if (found >= 0) {
+            // Entering the same body twice would repeat the same steps for ever, so a search that enters
+            // more bodies than there are entries has met a procedure that names itself.
+            if (bodiesEntered == table->count) return ImageSearch::Failed;
+            ++bodiesEntered;
+            if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
+            continue;
+        }
+        // Cutting the last word and the blank in front of it; a single word is the end of the text.
+        const int32_t start = lastWordStart(text, length);
+        if (start == 0) return ImageSearch::UsedUp;
+        text[start - 1] = '\0';
+    }
 }
 
-}  // namespace
-
-ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
+#if ZP_HAVE_SSE2_PATHS
+// The search with the words that cannot matter cut without being taken out.
+ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table,
+                                                        ImageCall* call) {
     char word[kWordBufferSize] = {};
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
@@ -117,7 +135,7 @@ ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* t
     for (;;) {
         // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
         // word is examined again), and a word too long for the word buffer is not taken.
-        length = cutWordsNeedingNoLook(text, length, table);
+        length = cutSixteenAtOnce(text, length, table);
         const int32_t start = lastWordStart(text, length);
         if (length == 0 || mustExamine(text, length, start, table)) {
             if (length > 0) copyText(word, text + start);
@@ -144,4 +162,23 @@ ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* t
         text[start - 1] = '\0';
         length = start - 1;
     }
+}
+#endif
+
+}  // namespace
+
+ImageSearch searchImageCallWith(VectorPath path, char* text, int32_t length, const DefinitionTable* table,
+                                ImageCall* call) {
+#if ZP_HAVE_SSE2_PATHS
+    if (path != VectorPath::Scalar && vectorPathRuns(VectorPath::Sse2)) {
+        return searchCuttingSixteenAtOnce(text, length, table, call);
+    }
+#endif
+    (void)path;
+    (void)length;
+    return searchWordByWord(text, table, call);
+}
+
+ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
+    return searchImageCallWith(widestVectorPath(), text, length, table, call);
 }
