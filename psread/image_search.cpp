@@ -2,10 +2,9 @@
 // word is cut off.
 #include "psread/image_search.h"
 
-#include "filter/byte_text.h"
-#include "filter/vector_paths.h"
-#include "psread/plain_text.h"
-#include "psread/resolver_limits.h"
+#include "common/byte_text.h"
+#include "common/vector_paths.h"
+#include "psread/reading_limits.h"
 #include "psread/word_picker.h"
 
 namespace {

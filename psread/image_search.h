@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/vector_paths.h"
+#include "common/vector_paths.h"
 #include "psread/definition_table.h"
 
 enum class ImageSearch { Found, UsedUp, Failed };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/vector_paths.h"
+#include "common/vector_paths.h"
 #include "psread/statement_source.h"
 
 // Reads the next statement from the handle's current position into text (a statement buffer of

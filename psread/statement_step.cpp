@@ -3,8 +3,8 @@
 // time on the fast paths.
 #include "psread/statement_step.h"
 
-#include "filter/statement_buffer.h"
-#include "psread/plain_text.h"
+#include "common/byte_text.h"
+#include "psread/reading_limits.h"
 
 namespace {
 
@@ -288,7 +288,7 @@ void beginStatement(StatementState* state, const char* endWord) {
 
 StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count,
                             VectorPath path) {
-    const bool inRuns = path != VectorPath::Scalar;
+    const bool inRuns = path != VectorPath::Scalar && vectorPathRuns(path);
     const bool sixteenAtOnce = inRuns && vectorPathRuns(VectorPath::Sse2);
     uint32_t at = 0;
     while (at < count) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/statement_buffer.h"
 #include "psread/definition_table.h"
 #include "psread/image_search.h"
+#include "psread/reading_limits.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {

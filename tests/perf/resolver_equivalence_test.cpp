@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/statement_buffer.h"
+#include "filter/filter_limits.h"
 #include "tests/perf/limited_reads.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
 #include "psread/statement_step.h"
 #include "tests/perf/byte_reader_reference.h"
