@@ -56,9 +56,9 @@ bool mustExamine(const char* text, int32_t length, int32_t start, const Definiti
 
 // The search's cuts of last words that need no look, one word after another as the search makes them,
 // with the blanks found sixteen bytes at a time from the end; returns the length left, whose last word
-// must be examined or is the text's first word. The first sixteen bytes of
-// the statement buffer are always there to be read; bits beyond the text are masked off, and the
-// blank at position 0 never separates.
+// must be examined or is the text's first word. The first sixteen bytes of the statement buffer are
+// always there to be read; bits beyond the text are masked off, and the blank at position 0 never
+// separates.
 ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
     const __m128i blank = _mm_set1_epi8(' ');
     // The first bytes that make a word worth a look, in one bitmap: the table's and those of the calls.
@@ -72,18 +72,24 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base)), blank)));
         blanks &= (1u << (chunkEnd - base)) - 1;
         if (base == 0) blanks &= ~1u;
-        while (blanks != 0) {
-            const int32_t position = 31 - __builtin_clz(blanks);
-            const int32_t start = base + position + 1;
-            const uint8_t first = uint8_t(text[start]);
-            if (uint32_t(length - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
-                return length;
+        // The blanks whose word is worth a look. Each word runs to the next blank, the highest one to
+        // the cut made so far; the blanks are taken from the low end so that no test waits for another.
+        uint32_t worthALook = 0;
+        for (uint32_t bits = blanks; bits != 0; bits &= bits - 1) {
+            const int32_t start = base + __builtin_ctz(bits) + 1;
+            const uint32_t higher = bits & (bits - 1);
+            const int32_t end = higher != 0 ? base + __builtin_ctz(higher) : length;
+            // An empty word between two blanks has the empty name's first byte, 0, as after its cut.
+            const uint8_t first = end == start ? 0 : uint8_t(text[start]);
+            if (uint32_t(end - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
+                worthALook |= 1u << (start - 1 - base);
             }
-            text[start - 1] = '\0';
-            length = start - 1;
-            blanks &= ~(1u << position);
         }
-        if (base == 0) return length;
+        // The search cuts every word above the highest one worth a look, each with its blank.
+        const uint32_t cut = worthALook != 0 ? blanks & ~((2u << (31 - __builtin_clz(worthALook))) - 1) : blanks;
+        for (uint32_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctz(bits)] = '\0';
+        if (cut != 0) length = base + __builtin_ctz(cut);
+        if (worthALook != 0 || base == 0) return length;
         chunkEnd = base;
     }
 }
@@ -126,7 +132,9 @@ ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall
 // The search with the words that cannot matter cut without being taken out.
 ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table,
                                                         ImageCall* call) {
-    char word[kWordBufferSize] = {};
+    // Only ever read as a text: the empty word at first, then what a look copied in.
+    char word[kWordBufferSize];
+    word[0] = '\0';
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
     int32_t bodiesEntered = 0;
