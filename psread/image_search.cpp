@@ -66,6 +66,11 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
     for (int32_t i = 0; i < 8; ++i) firstBytes[i] = table->firstBytes[i];
     firstBytes['i' >> 5] |= 1u << ('i' & 31);
     firstBytes['c' >> 5] |= 1u << ('c' & 31);
+    const bool fewFirsts = table->firstByteCount <= kFewFirstBytes;
+    const int32_t fewFirstCount = fewFirsts ? table->firstByteCount : 0;
+    __m128i firsts[kFewFirstBytes];
+    for (int32_t i = 0; i < fewFirstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
+    const bool emptyWorthALook = (firstBytes[0] & 1u) != 0;
     for (int32_t chunkEnd = length;;) {
         const int32_t base = chunkEnd >= 16 ? chunkEnd - 16 : 0;
         uint32_t blanks = uint32_t(_mm_movemask_epi8(
@@ -73,16 +78,39 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
         blanks &= (1u << (chunkEnd - base)) - 1;
         if (base == 0) blanks &= ~1u;
         // The blanks whose word is worth a look. Each word runs to the next blank, the highest one to
-        // the cut made so far; the blanks are taken from the low end so that no test waits for another.
+        // the cut made so far.
         uint32_t worthALook = 0;
-        for (uint32_t bits = blanks; bits != 0; bits &= bits - 1) {
-            const int32_t start = base + __builtin_ctz(bits) + 1;
-            const uint32_t higher = bits & (bits - 1);
-            const int32_t end = higher != 0 ? base + __builtin_ctz(higher) : length;
-            // An empty word between two blanks has the empty name's first byte, 0, as after its cut.
-            const uint8_t first = end == start ? 0 : uint8_t(text[start]);
-            if (uint32_t(end - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
-                worthALook |= 1u << (start - 1 - base);
+        if (fewFirsts) {
+            // The byte behind each blank against every first byte at once. A blank or a zero there is an
+            // empty word (the zero of the cut so far, or of a cut made in the sixteen bytes above). Only
+            // the highest blank's word can be too long for the word buffer: the others end at a blank
+            // in these sixteen bytes.
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + 1));
+            __m128i hit =
+                _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('i')), _mm_cmpeq_epi8(after, _mm_set1_epi8('c')));
+            for (int32_t i = 0; i < fewFirstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, firsts[i]));
+            if (emptyWorthALook) {
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, blank));
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, _mm_setzero_si128()));
+            }
+            worthALook = uint32_t(_mm_movemask_epi8(hit)) & blanks;
+            if (worthALook != 0) {
+                const int32_t top = 31 - __builtin_clz(worthALook);
+                if ((blanks >> top) == 1 && uint32_t(length - (base + top + 1)) >= kWordBufferSize) {
+                    worthALook &= ~(1u << top);
+                }
+            }
+        } else {
+            // The blanks are taken from the low end so that no test waits for another.
+            for (uint32_t bits = blanks; bits != 0; bits &= bits - 1) {
+                const int32_t start = base + __builtin_ctz(bits) + 1;
+                const uint32_t higher = bits & (bits - 1);
+                const int32_t end = higher != 0 ? base + __builtin_ctz(higher) : length;
+                // An empty word between two blanks has the empty name's first byte, 0, as after its cut.
+                const uint8_t first = end == start ? 0 : uint8_t(text[start]);
+                if (uint32_t(end - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
+                    worthALook |= 1u << (start - 1 - base);
+                }
             }
         }
         // The search cuts every word above the highest one worth a look, each with its blank.
