@@ -82,6 +82,7 @@ struct Scene {
     std::string outputFile;  // the regular file it ends in; empty for a stream
     std::string expected;  // the output's content after a successful run
     std::string special;   // a non-regular path that must still be there afterwards
+    unsigned permissions = 0;  // natively, the output file's mode afterwards; 0 for any
 };
 
 struct Row {
@@ -227,6 +228,7 @@ std::vector<Row> rows() {
          [](const RowFolder& f) {
              Scene s = withOlderOutput(saveScene(f, f / "target.eps"));
              ::chmod(s.outputFile.c_str(), 0640);
+             s.permissions = 0640;
              s.output = s.args[2] = f / "link.eps";
              fs::create_symlink("target.eps", s.output);
              return s;
@@ -296,6 +298,7 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         const std::string older = olderOutput ? readFileBytes(scene.outputFile) : "";
         const fs::file_type specialType = scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
 
+        const fs::file_type outputType = fs::symlink_status(scene.output).type();
         std::thread feeder = feedFifo(scene);
         const ProcessRun run = runEpsfilterProcess(scene.args, scene.streams);
         if (feeder.joinable()) feeder.join();
@@ -311,28 +314,20 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         if (!scene.special.empty()) {
             EXPECT_EQ(fs::status(scene.special).type(), specialType) << scene.special << " was removed or replaced";
         }
-        if (scene.output != scene.outputFile && !scene.outputFile.empty() && scene.output != "-") {
-            EXPECT_TRUE(fs::exists(fs::symlink_status(scene.output))) << "the output's other name went";
+        if (outputType != fs::file_type::not_found) {
+            EXPECT_EQ(fs::symlink_status(scene.output).type(), outputType) << "the output's name now names another kind";
         }
+#if !defined(_WIN32)
+        struct stat status = {};
+        if (scene.permissions != 0 && ::stat(scene.outputFile.c_str(), &status) == 0) {
+            EXPECT_EQ(status.st_mode & 07777, scene.permissions) << "the permissions changed";
+        }
+#endif
         EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>()) << "a temporary file was left";
     }
 }
 
 #if !defined(_WIN32)
-
-TEST(HostFileSafety, SymbolicLinkStaysALinkAndPermissionsAreKept) {
-    RowFolder folder;
-    const Scene scene = withOlderOutput(saveScene(folder, folder / "target.eps"));
-    ::chmod(scene.outputFile.c_str(), 0640);
-    fs::create_symlink("target.eps", folder / "link.eps");
-    const ProcessRun run = runEpsfilterProcess({"save", scene.input, folder / "link.eps"}, {});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.eps")));
-    EXPECT_EQ(readFileBytes(scene.outputFile), references().eps);
-    struct stat status;
-    ASSERT_EQ(::stat(scene.outputFile.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0640u);
-}
 
 // A FIFO as output is opened for writing only and written through, both for load (the rows as they
 // come) and for save (the module's file copied to it); the FIFO itself stays.
