@@ -18,7 +18,7 @@ struct ResolverStorage {
     char* statement;
     DefinitionTable table;
     ~ResolverStorage() {
-        KernelFree(statement);
+        if (statement != nullptr) KernelFree(statement);
         releaseDefinitions(&table);
     }
 };
@@ -49,7 +49,7 @@ bool isDefinition(const char* text, int32_t length) {
 
 }  // namespace
 
-int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
+int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, ImageDataForm* dataForm) {
     ResolverStorage storage;
     storage.statement = statementBuffer;
     initDefinitions(&storage.table);
@@ -57,6 +57,9 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
     const int32_t fileHandle = request->fileHandle;
     char endWord[kEndWordSize] = {};
     ImageCall call = {1, 0};
+    // The search edits the statement in place; a load needs it as the file gave it.
+    char statement[kStatementBufferSize];
+    if (dataForm != nullptr) *dataForm = kPlainHexData;
 
     // The buffer still holds the file's first bytes, unterminated: a reader that stores nothing must
     // leave a proper text behind.
@@ -78,8 +81,12 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;
         }
+        if (dataForm != nullptr) copyText(statement, text);
         const ImageSearch search = searchImageCall(text, length, &storage.table, &call);
-        if (search == ImageSearch::Found) break;
+        if (search == ImageSearch::Found) {
+            if (dataForm != nullptr) *dataForm = examineImageData(statement, text, call.components, &storage.table);
+            break;
+        }
         if (search == ImageSearch::Failed) return ResultNotRecognized;
     }
     return resolveImageOperands(text, &storage.table, &call, request->fileInfo);

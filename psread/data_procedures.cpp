@@ -1,0 +1,267 @@
+// The image call's data procedures. Two questions are answered from the text alone, before anything is
+// decoded: does the call, or a definition it reaches, put a decode filter or the binary readstring
+// between the file and the image (then the data are not the hexadecimal digits the loader reads), and,
+// for «true N colorimage», does each procedure read one hexadecimal string of a known length.
+#include "psread/data_procedures.h"
+
+#include "psread/resolver_limits.h"
+
+namespace {
+
+// A stretch of text between blanks or PostScript's delimiters; a leading slash belongs to the name.
+struct Word {
+    const char* start;
+    int32_t length;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool isDelimiter(char c) {
+    return c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' || c == '<' || c == '>';
+}
+
+bool nextWord(const char** cursor, Word* word) {
+    const char* p = *cursor;
+    while (isBlank(*p)) ++p;
+    if (*p == '\0') return false;
+    const char* start = p++;
+    if (!isDelimiter(*start)) {
+        while (*p != '\0' && !isBlank(*p) && !isDelimiter(*p) && *p != '/') ++p;
+    }
+    *word = {start, int32_t(p - start)};
+    *cursor = p;
+    return true;
+}
+
+bool wordIs(Word word, const char* text) {
+    int32_t i = 0;
+    for (; i < word.length; ++i) {
+        if (text[i] != word.start[i]) return false;
+    }
+    return text[i] == '\0';
+}
+
+// The first definition of the word, or -1; a word too long for a name has none.
+int32_t definitionOf(const DefinitionTable* table, Word word) {
+    if (word.length <= 0 || uint32_t(word.length) >= kWordBufferSize) return -1;
+    char name[kWordBufferSize];
+    for (int32_t i = 0; i < word.length; ++i) name[i] = word.start[i];
+    name[word.length] = '\0';
+    return findDefinition(table, name);
+}
+
+// The decode filters of PostScript's filter operator: data behind any of them are not plain hex.
+constexpr const char* kDecodeFilters[] = {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "RunLengthDecode",
+                                          "LZWDecode",      "DCTDecode",     "CCITTFaxDecode"};
+
+bool namesDecodeFilter(Word word) {
+    if (word.start[0] == '/') word = {word.start + 1, word.length - 1};
+    for (const char* filter : kDecodeFilters) {
+        if (wordIs(word, filter)) return true;
+    }
+    return false;
+}
+
+// Whether the statement or any definition it reaches, each followed once, names a decode filter or
+// calls readstring, which reads binary bytes unless the file defines a procedure of that name.
+bool readsThroughOtherThanHex(const char* statement, const DefinitionTable* table) {
+    bool entered[kMaxDefinitions] = {};
+    int32_t pending[kMaxDefinitions];
+    int32_t pendingCount = 0;
+    for (const char* text = statement;;) {
+        Word word;
+        while (nextWord(&text, &word)) {
+            if (namesDecodeFilter(word)) return true;
+            // A literal name is data, not a call.
+            if (word.start[0] == '/') continue;
+            const int32_t found = definitionOf(table, word);
+            if (found < 0) {
+                if (wordIs(word, "readstring")) return true;
+                continue;
+            }
+            if (!entered[found]) {
+                entered[found] = true;
+                pending[pendingCount++] = found;
+            }
+        }
+        if (pendingCount == 0) return false;
+        text = definitionBody(table->entries[pending[--pendingCount]]);
+    }
+}
+
+// PostScript's longest string.
+constexpr uint32_t kMaxStringLength = 65535;
+// How deep procedures may call procedures, and how many words a body may have, before a data
+// procedure counts as more than a read of one string.
+constexpr int32_t kMaxNesting = 8;
+constexpr int32_t kMaxBodyWords = 16;
+constexpr int32_t kMaxStackDepth = 8;
+
+// A number, or a name that comes down to one through one-word definitions; 0 for anything else.
+uint32_t lengthOf(Word word, const DefinitionTable* table) {
+    for (int32_t lookups = 0; lookups <= table->count; ++lookups) {
+        uint32_t value = 0;
+        bool digits = word.length > 0;
+        for (int32_t i = 0; i < word.length && digits; ++i) {
+            const char c = word.start[i];
+            digits = c >= '0' && c <= '9';
+            value = value * 10 + uint32_t(c - '0');
+            if (value > kMaxStringLength) return 0;
+        }
+        if (digits) return value;
+        const int32_t found = definitionOf(table, word);
+        if (found < 0) return 0;
+        const char* body = definitionBody(table->entries[found]);
+        if (!nextWord(&body, &word)) return 0;
+        Word more;
+        if (nextWord(&body, &more)) return 0;
+    }
+    return 0;
+}
+
+// What a data procedure leaves and reads, followed word by word: the file, strings of known lengths and
+// readhexstring's flag are all it may handle.
+enum class Operand : uint8_t { File, String, Flag };
+
+struct Evaluation {
+    Operand stack[kMaxStackDepth];
+    uint32_t lengths[kMaxStackDepth];
+    int32_t depth;
+    int32_t reads;
+    uint32_t unitBytes;
+};
+
+bool push(Evaluation* e, Operand operand, uint32_t length) {
+    if (e->depth == kMaxStackDepth) return false;
+    e->stack[e->depth] = operand;
+    e->lengths[e->depth] = length;
+    ++e->depth;
+    return true;
+}
+
+bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Evaluation* e, int32_t nesting);
+
+// A defined name: «N string» makes a string of N bytes; a procedure «{ ... }», bound or not, runs.
+bool runDefinition(Word name, const DefinitionTable* table, Evaluation* e, int32_t nesting) {
+    const int32_t found = definitionOf(table, name);
+    if (found < 0 || nesting == kMaxNesting) return false;
+    const char* body = definitionBody(table->entries[found]);
+    Word words[kMaxBodyWords];
+    int32_t count = 0;
+    Word word;
+    while (nextWord(&body, &word)) {
+        if (count == kMaxBodyWords) return false;
+        words[count++] = word;
+    }
+    if (count == 2 && wordIs(words[1], "string")) {
+        const uint32_t length = lengthOf(words[0], table);
+        return length > 0 && push(e, Operand::String, length);
+    }
+    if (count > 0 && wordIs(words[count - 1], "bind")) --count;
+    if (count < 2 || !wordIs(words[0], "{") || !wordIs(words[count - 1], "}")) return false;
+    return runWords(words + 1, count - 2, table, e, nesting + 1);
+}
+
+bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Evaluation* e, int32_t nesting) {
+    for (int32_t i = 0; i < count; ++i) {
+        const Word word = words[i];
+        if (wordIs(word, "currentfile")) {
+            if (!push(e, Operand::File, 0)) return false;
+        } else if (wordIs(word, "readhexstring")) {
+            if (e->depth < 2 || e->stack[e->depth - 1] != Operand::String || e->stack[e->depth - 2] != Operand::File)
+                return false;
+            const uint32_t length = e->lengths[e->depth - 1];
+            e->depth -= 2;
+            ++e->reads;
+            e->unitBytes = length;
+            if (!push(e, Operand::String, length) || !push(e, Operand::Flag, 0)) return false;
+        } else if (wordIs(word, "pop")) {
+            if (e->depth < 1) return false;
+            --e->depth;
+        } else if (wordIs(word, "exch")) {
+            if (e->depth < 2) return false;
+            const Operand top = e->stack[e->depth - 1];
+            const uint32_t topLength = e->lengths[e->depth - 1];
+            e->stack[e->depth - 1] = e->stack[e->depth - 2];
+            e->lengths[e->depth - 1] = e->lengths[e->depth - 2];
+            e->stack[e->depth - 2] = top;
+            e->lengths[e->depth - 2] = topLength;
+        } else if (!runDefinition(word, table, e, nesting)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes one call of the procedure reads: it must read one hexadecimal string and leave just that
+// string. 0 when it does anything else.
+uint32_t unitOfProcedure(const Word* words, int32_t count, const DefinitionTable* table) {
+    Evaluation e = {};
+    if (!runWords(words, count, table, &e, 0)) return 0;
+    return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String ? e.unitBytes : 0;
+}
+
+// The last words of the call text, enough for «{...} ... {...} true N colorimage».
+constexpr int32_t kTailWords = 64;
+
+struct CallTail {
+    Word words[kTailWords];
+    int32_t total;
+    Word fromEnd(int32_t back) const { return words[(total - 1 - back) % kTailWords]; }
+    bool holds(int32_t back) const { return back < total && back < kTailWords; }
+};
+
+void takeTail(const char* text, CallTail* tail) {
+    tail->total = 0;
+    Word word;
+    while (nextWord(&text, &word)) tail->words[tail->total++ % kTailWords] = word;
+}
+
+// The unit of the data source that ends at *back (counted from the end), which moves on to the word in
+// front of it; 0 when the source is not a hexadecimal string of known length.
+uint32_t unitOfSourceEndingAt(const CallTail& tail, int32_t* back, const DefinitionTable* table) {
+    if (!tail.holds(*back)) return 0;
+    if (wordIs(tail.fromEnd(*back), "bind")) ++*back;
+    if (!tail.holds(*back)) return 0;
+    Word words[kTailWords];
+    int32_t count = 0;
+    if (wordIs(tail.fromEnd(*back), "}")) {
+        // Words up to the opening brace; a brace inside makes the procedure more than a read.
+        for (++*back; tail.holds(*back) && !wordIs(tail.fromEnd(*back), "{"); ++*back) {
+            words[kTailWords - 1 - count++] = tail.fromEnd(*back);
+        }
+        if (!tail.holds(*back)) return 0;
+    } else {
+        words[kTailWords - 1 - count++] = tail.fromEnd(*back);
+    }
+    ++*back;
+    return unitOfProcedure(words + kTailWords - count, count, table);
+}
+
+}  // namespace
+
+ImageDataForm examineImageData(const char* statement, const char* callText, int32_t components,
+                               const DefinitionTable* table) {
+    ImageDataForm form = kPlainHexData;
+    if (readsThroughOtherThanHex(statement, table)) {
+        form.undecodable = true;
+        return form;
+    }
+    CallTail tail;
+    takeTail(callText, &tail);
+    // «true» in front of the count: one procedure per component.
+    if (components <= 1 || !tail.holds(2) || !wordIs(tail.fromEnd(0), "colorimage") || !wordIs(tail.fromEnd(2), "true"))
+        return form;
+    form.sources = components;
+    int32_t back = 3;
+    for (int32_t source = 0; source < components; ++source) {
+        const uint32_t unit = unitOfSourceEndingAt(tail, &back, table);
+        // Sources of different lengths would not take turns in whole units.
+        if (unit == 0 || (form.unitBytes != 0 && unit != form.unitBytes)) {
+            form.undecodable = true;
+            return form;
+        }
+        form.unitBytes = unit;
+    }
+    return form;
+}
