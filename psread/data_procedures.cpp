@@ -1,7 +1,9 @@
 // The image call's data procedures. Two questions are answered from the text alone, before anything is
 // decoded: does the call, or a definition it reaches, put a decode filter or the binary readstring
 // between the file and the image (then the data are not the hexadecimal digits the loader reads), and,
-// for «true N colorimage», does each procedure read one hexadecimal string of a known length.
+// for «true N colorimage», does each procedure read one hexadecimal string of a known length. The
+// statement text holds no braces, so the procedures are told apart by what they do: each one ends where
+// it has read its one string and left just that.
 #include "psread/data_procedures.h"
 
 #include "psread/resolver_limits.h"
@@ -141,7 +143,7 @@ bool push(Evaluation* e, Operand operand, uint32_t length) {
 
 bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Evaluation* e, int32_t nesting);
 
-// A defined name: «N string» makes a string of N bytes; a procedure «{ ... }», bound or not, runs.
+// A defined name: «N string» makes a string of N bytes; any other body runs as a procedure, bound or not.
 bool runDefinition(Word name, const DefinitionTable* table, Evaluation* e, int32_t nesting) {
     const int32_t found = definitionOf(table, name);
     if (found < 0 || nesting == kMaxNesting) return false;
@@ -158,8 +160,7 @@ bool runDefinition(Word name, const DefinitionTable* table, Evaluation* e, int32
         return length > 0 && push(e, Operand::String, length);
     }
     if (count > 0 && wordIs(words[count - 1], "bind")) --count;
-    if (count < 2 || !wordIs(words[0], "{") || !wordIs(words[count - 1], "}")) return false;
-    return runWords(words + 1, count - 2, table, e, nesting + 1);
+    return count > 0 && runWords(words, count, table, e, nesting + 1);
 }
 
 bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Evaluation* e, int32_t nesting) {
@@ -193,15 +194,30 @@ bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Ev
     return true;
 }
 
-// The bytes one call of the procedure reads: it must read one hexadecimal string and leave just that
-// string. 0 when it does anything else.
-uint32_t unitOfProcedure(const Word* words, int32_t count, const DefinitionTable* table) {
-    Evaluation e = {};
-    if (!runWords(words, count, table, &e, 0)) return 0;
-    return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String ? e.unitBytes : 0;
+bool holdsOneReadString(const Evaluation& e) {
+    return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String;
 }
 
-// The last words of the call text, enough for «{...} ... {...} true N colorimage».
+// The unit of procedures data procedures written one after another: each must read one hexadecimal
+// string, of the same length for all, and leave just that string. 0 when they do anything else.
+uint32_t commonUnit(const Word* words, int32_t count, int32_t procedures, const DefinitionTable* table) {
+    int32_t at = 0;
+    uint32_t unit = 0;
+    for (int32_t procedure = 0; procedure < procedures; ++procedure) {
+        Evaluation e = {};
+        while (!holdsOneReadString(e)) {
+            if (at == count || !runWords(words + at, 1, table, &e, 0)) return 0;
+            ++at;
+        }
+        while (at < count && wordIs(words[at], "bind")) ++at;
+        // Sources of different lengths would not take turns in whole units.
+        if (unit != 0 && e.unitBytes != unit) return 0;
+        unit = e.unitBytes;
+    }
+    return at == count ? unit : 0;
+}
+
+// The last words of the call text, enough for «[...] procedures true N colorimage».
 constexpr int32_t kTailWords = 64;
 
 struct CallTail {
@@ -217,25 +233,16 @@ void takeTail(const char* text, CallTail* tail) {
     while (nextWord(&text, &word)) tail->words[tail->total++ % kTailWords] = word;
 }
 
-// The unit of the data source that ends at *back (counted from the end), which moves on to the word in
-// front of it; 0 when the source is not a hexadecimal string of known length.
-uint32_t unitOfSourceEndingAt(const CallTail& tail, int32_t* back, const DefinitionTable* table) {
-    if (!tail.holds(*back)) return 0;
-    if (wordIs(tail.fromEnd(*back), "bind")) ++*back;
-    if (!tail.holds(*back)) return 0;
+// The unit of the procedures between the matrix's closing bracket and «true N colorimage».
+uint32_t unitOfPlanes(const CallTail& tail, int32_t planes, const DefinitionTable* table) {
+    constexpr int32_t kFirstBeforeTrue = 3;
+    int32_t bracket = kFirstBeforeTrue;
+    while (tail.holds(bracket) && !wordIs(tail.fromEnd(bracket), "]")) ++bracket;
+    if (!tail.holds(bracket)) return 0;
     Word words[kTailWords];
     int32_t count = 0;
-    if (wordIs(tail.fromEnd(*back), "}")) {
-        // Words up to the opening brace; a brace inside makes the procedure more than a read.
-        for (++*back; tail.holds(*back) && !wordIs(tail.fromEnd(*back), "{"); ++*back) {
-            words[kTailWords - 1 - count++] = tail.fromEnd(*back);
-        }
-        if (!tail.holds(*back)) return 0;
-    } else {
-        words[kTailWords - 1 - count++] = tail.fromEnd(*back);
-    }
-    ++*back;
-    return unitOfProcedure(words + kTailWords - count, count, table);
+    for (int32_t back = bracket - 1; back >= kFirstBeforeTrue; --back) words[count++] = tail.fromEnd(back);
+    return commonUnit(words, count, planes, table);
 }
 
 }  // namespace
@@ -253,15 +260,7 @@ ImageDataForm examineImageData(const char* statement, const char* callText, int3
     if (components <= 1 || !tail.holds(2) || !wordIs(tail.fromEnd(0), "colorimage") || !wordIs(tail.fromEnd(2), "true"))
         return form;
     form.sources = components;
-    int32_t back = 3;
-    for (int32_t source = 0; source < components; ++source) {
-        const uint32_t unit = unitOfSourceEndingAt(tail, &back, table);
-        // Sources of different lengths would not take turns in whole units.
-        if (unit == 0 || (form.unitBytes != 0 && unit != form.unitBytes)) {
-            form.undecodable = true;
-            return form;
-        }
-        form.unitBytes = unit;
-    }
+    form.unitBytes = unitOfPlanes(tail, components, table);
+    form.undecodable = form.unitBytes == 0;
     return form;
 }

@@ -73,6 +73,8 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, Ima
         // call on the last line without a line end still counts.
         if (readStatement(fileHandle, text, endWord) != 1) {
             call.components = 1;
+            // The text as it stands is what gets measured; its data are examined alike.
+            if (dataForm != nullptr) *dataForm = examineImageData(text, text, call.components, &storage.table);
             break;
         }
         if (text[0] == '%') continue;
