@@ -6,7 +6,7 @@
 // it has read its one string and left just that.
 #include "psread/data_procedures.h"
 
-#include "psread/resolver_limits.h"
+#include "psread/reading_limits.h"
 
 namespace {
 
@@ -91,14 +91,6 @@ bool readsThroughOtherThanHex(const char* statement, const DefinitionTable* tabl
     }
 }
 
-// PostScript's longest string.
-constexpr uint32_t kMaxStringLength = 65535;
-// How deep procedures may call procedures, and how many words a body may have, before a data
-// procedure counts as more than a read of one string.
-constexpr int32_t kMaxNesting = 8;
-constexpr int32_t kMaxBodyWords = 16;
-constexpr int32_t kMaxStackDepth = 8;
-
 // A number, or a name that comes down to one through one-word definitions; 0 for anything else.
 uint32_t lengthOf(Word word, const DefinitionTable* table) {
     for (int32_t lookups = 0; lookups <= table->count; ++lookups) {
@@ -108,7 +100,7 @@ uint32_t lengthOf(Word word, const DefinitionTable* table) {
             const char c = word.start[i];
             digits = c >= '0' && c <= '9';
             value = value * 10 + uint32_t(c - '0');
-            if (value > kMaxStringLength) return 0;
+            if (value > kMaxPlaneUnit) return 0;
         }
         if (digits) return value;
         const int32_t found = definitionOf(table, word);
@@ -126,15 +118,15 @@ uint32_t lengthOf(Word word, const DefinitionTable* table) {
 enum class Operand : uint8_t { File, String, Flag };
 
 struct Evaluation {
-    Operand stack[kMaxStackDepth];
-    uint32_t lengths[kMaxStackDepth];
+    Operand stack[kMaxProcedureStack];
+    uint32_t lengths[kMaxProcedureStack];
     int32_t depth;
     int32_t reads;
     uint32_t unitBytes;
 };
 
 bool push(Evaluation* e, Operand operand, uint32_t length) {
-    if (e->depth == kMaxStackDepth) return false;
+    if (e->depth == kMaxProcedureStack) return false;
     e->stack[e->depth] = operand;
     e->lengths[e->depth] = length;
     ++e->depth;
@@ -146,13 +138,13 @@ bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Ev
 // A defined name: «N string» makes a string of N bytes; any other body runs as a procedure, bound or not.
 bool runDefinition(Word name, const DefinitionTable* table, Evaluation* e, int32_t nesting) {
     const int32_t found = definitionOf(table, name);
-    if (found < 0 || nesting == kMaxNesting) return false;
+    if (found < 0 || nesting == kMaxProcedureNesting) return false;
     const char* body = definitionBody(table->entries[found]);
-    Word words[kMaxBodyWords];
+    Word words[kMaxProcedureBodyWords];
     int32_t count = 0;
     Word word;
     while (nextWord(&body, &word)) {
-        if (count == kMaxBodyWords) return false;
+        if (count == kMaxProcedureBodyWords) return false;
         words[count++] = word;
     }
     if (count == 2 && wordIs(words[1], "string")) {
@@ -217,20 +209,17 @@ uint32_t commonUnit(const Word* words, int32_t count, int32_t procedures, const 
     return at == count ? unit : 0;
 }
 
-// The last words of the call text, enough for «[...] procedures true N colorimage».
-constexpr int32_t kTailWords = 64;
-
 struct CallTail {
-    Word words[kTailWords];
+    Word words[kCallTailWords];
     int32_t total;
-    Word fromEnd(int32_t back) const { return words[(total - 1 - back) % kTailWords]; }
-    bool holds(int32_t back) const { return back < total && back < kTailWords; }
+    Word fromEnd(int32_t back) const { return words[(total - 1 - back) % kCallTailWords]; }
+    bool holds(int32_t back) const { return back < total && back < kCallTailWords; }
 };
 
 void takeTail(const char* text, CallTail* tail) {
     tail->total = 0;
     Word word;
-    while (nextWord(&text, &word)) tail->words[tail->total++ % kTailWords] = word;
+    while (nextWord(&text, &word)) tail->words[tail->total++ % kCallTailWords] = word;
 }
 
 // The unit of the procedures between the matrix's closing bracket and «true N colorimage».
@@ -239,7 +228,7 @@ uint32_t unitOfPlanes(const CallTail& tail, int32_t planes, const DefinitionTabl
     int32_t bracket = kFirstBeforeTrue;
     while (tail.holds(bracket) && !wordIs(tail.fromEnd(bracket), "]")) ++bracket;
     if (!tail.holds(bracket)) return 0;
-    Word words[kTailWords];
+    Word words[kCallTailWords];
     int32_t count = 0;
     for (int32_t back = bracket - 1; back >= kFirstBeforeTrue; --back) words[count++] = tail.fromEnd(back);
     return commonUnit(words, count, planes, table);

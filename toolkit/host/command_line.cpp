@@ -9,7 +9,7 @@ const char kUsage[] =
     "usage: epsfilter info FILE...\n"
     "       epsfilter load FILE.eps OUT\n"
     "       epsfilter save IN OUT.eps\n"
-    "       epsfilter --help\n"
+    "       epsfilter --help | --version\n"
     "\n"
     "  info   describe each file: format code, width, height, bits per pixel, image size, compression\n"
 #if defined(ZP_HOST_HAS_PNG)
@@ -41,6 +41,10 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::string& command = args[0];
     if (command == "--help" || command == "-h") {
         out << kUsage;
+        return kExitSuccess;
+    }
+    if (command == "--version") {
+        out << "epsfilter " ZP_VERSION_TEXT "\n";
         return kExitSuccess;
     }
     const size_t operands = args.size() - 1;
