@@ -142,6 +142,42 @@ TEST(PlanarColour, ReportsAReadErrorWhenAPlaneRunsOut) {
     expectNothingHeld(before);
 }
 
+#if !defined(_WIN32)
+// pnmtops writes separate planes with its own readstring, lower-case digits and LF line ends, and its
+// image call over several lines, which the statement scanner does not join (such a file is not
+// recognised). With the call's lines joined into one, its file must give the PPM's own pixels.
+TEST(PlanarColour, LoadsWhatPnmtopsWritesOnceItsCallIsOnOneLine) {
+    if (std::system("command -v pnmtops >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pnmtops";
+    const int32_t width = 7;
+    const int32_t height = 5;
+    const ByteRows rows = randomRows(width * 3, height, 77);
+    TempFile ppm(".ppm");
+    std::string pixels = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (const std::vector<uint8_t>& row : rows) pixels.append(row.begin(), row.end());
+    writeFileBytes(ppm.path(), pixels);
+    TempFile written;
+    const std::string command = "pnmtops -nocenter -noturn " + ppm.path() + " >" + written.path() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string text = readFileBytes(written.path());
+    ASSERT_EQ(identifyBytes(text).result, ResultNotRecognized) << "the call over several lines";
+    const size_t callStart = text.find("\n7 5 8\n");
+    const size_t callEnd = text.find("\ncolorimage\n");
+    ASSERT_NE(callStart, std::string::npos);
+    ASSERT_NE(callEnd, std::string::npos);
+    for (size_t i = callStart + 1; i <= callEnd; ++i) {
+        if (text[i] == '\n') text[i] = ' ';
+    }
+    const KernelSnapshot before;
+    LoadSetup setup;
+    setup.bytesPerRow = size_t(width * 3);
+    const LoadRun run = loadBytes(text, setup);
+    EXPECT_EQ(run.result, ResultSuccess);
+    EXPECT_EQ(run.info.bitsPerPixel, 24);
+    EXPECT_EQ(run.log.rows, rows);
+    expectNothingHeld(before);
+}
+#endif
+
 // Data the loader would decode into wrong pixels: refused with -9 before the bitmap is touched, while the
 // identification answers as it does for any image call.
 TEST(ImageData, RefusesDataThatAreNotPlainHexDigits) {
