@@ -190,7 +190,7 @@ bool holdsOneReadString(const Evaluation& e) {
     return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String;
 }
 
-// The unit of procedures data procedures written one after another: each must read one hexadecimal
+// The unit of data procedures written one after another: each must read one hexadecimal
 // string, of the same length for all, and leave just that string. 0 when they do anything else.
 uint32_t commonUnit(const Word* words, int32_t count, int32_t procedures, const DefinitionTable* table) {
     int32_t at = 0;
