@@ -89,10 +89,10 @@ bool loadFilterModule(const std::string& path, FilterModule* module, std::string
         *error = "cannot load " + path + loadErrorTail();
         return false;
     }
-    module->dllMain = reinterpret_cast<DllMainEntry>(entryPoint(module->library, 1, "DllMain"));
-    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, 100, "fltInfo"));
-    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, 101, "fltLoad"));
-    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, 102, "fltSave"));
+    module->dllMain = reinterpret_cast<DllMainEntry>(entryPoint(module->library, FltOrdinalDllMain, "DllMain"));
+    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, FltOrdinalInfo, "fltInfo"));
+    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, FltOrdinalLoad, "fltLoad"));
+    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, FltOrdinalSave, "fltSave"));
     if (module->info && module->load && module->save) return true;
     *error = path + " lacks the entry points fltInfo, fltLoad and fltSave";
     unloadFilterModule(module);
