@@ -6,6 +6,7 @@
 
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "toolkit/host/filter_requests.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
 
@@ -191,9 +192,7 @@ int64_t positionAfterImageStatement(const FilterModule& module, const std::strin
     const int32_t handle = KernelOpen(path.c_str(), kOpenBinary, kPermissionRead);
     if (handle < 0) return -1;
     FltFileInfo info = {};
-    FltInfoRequest request = {};
-    request.fileHandle = handle;
-    request.fileInfo = &info;
+    FltInfoRequest request = infoRequestFor(handle, &info);
     const int64_t position = module.info(&request) == ResultSuccess ? KernelSeek(handle, 0, kSeekFromCurrent) : -1;
     KernelClose(handle);
     return position;
