@@ -1,0 +1,19 @@
+// A statement begun afresh that a span holds whole in one of its two commonest shapes, taken sixteen
+// bytes at a time: a line of plain bytes and single blanks ending in a line end, and a definition
+// «/name ... def» of such bytes followed by a printable byte. Every other statement is left to the byte
+// rules, which give these two shapes the same text, length and bytes used.
+#pragma once
+
+#include <cstdint>
+
+struct WholeStatement {
+    uint32_t used;   // bytes of the span consumed; the look-ahead after a definition is not
+    int32_t length;  // characters stored in the text
+};
+
+// Stores the statement at the start of bytes into text (a statement buffer of kStatementBufferSize
+// bytes) as the byte rules would: the same characters and zero, the bytes behind it untouched. endWord
+// is the caller's end word, of endWordLength characters. False, with nothing written, when the span
+// does not hold such a statement whole or the build has no SSE2 code. Called only where SSE2 runs.
+bool takeWholeStatement(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
+                        int32_t endWordLength, WholeStatement* taken);
