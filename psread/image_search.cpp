@@ -56,9 +56,10 @@ bool mustExamine(const char* text, int32_t length, int32_t start, const Definiti
 
 // The search's cuts of last words that need no look, one word after another as the search makes them,
 // with the blanks found sixteen bytes at a time from the end; returns the length left, whose last word
-// must be examined or is the text's first word. The first sixteen bytes of the statement buffer are
-// always there to be read; bits beyond the text are masked off, and the blank at position 0 never
-// separates.
+// must be examined or is the text's first word. The text is read in pieces of sixteen from the
+// buffer's start, the pieces the statement reader stores it in, so that each read finds its bytes in
+// one store; the byte behind each piece is kept from the piece read before. Bits beyond the text are
+// masked off, and the blank at position 0 never separates.
 ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
     const __m128i blank = _mm_set1_epi8(' ');
     // The first bytes that make a word worth a look, in one bitmap: the table's and those of the calls.
@@ -71,10 +72,13 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
     __m128i firsts[kFewFirstBytes];
     for (int32_t i = 0; i < fewFirstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
     const bool emptyWorthALook = (firstBytes[0] & 1u) != 0;
+    if (length == 0) return 0;
+    // The byte behind the top piece is the text's zero.
+    uint32_t byteBehind = 0;
     for (int32_t chunkEnd = length;;) {
-        const int32_t base = chunkEnd >= 16 ? chunkEnd - 16 : 0;
-        uint32_t blanks = uint32_t(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base)), blank)));
+        const int32_t base = (chunkEnd - 1) & ~15;
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+        uint32_t blanks = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, blank)));
         blanks &= (1u << (chunkEnd - base)) - 1;
         if (base == 0) blanks &= ~1u;
         // The blanks whose word is worth a look. Each word runs to the next blank, the highest one to
@@ -85,7 +89,8 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
             // empty word (the zero of the cut so far, or of a cut made in the sixteen bytes above). Only
             // the highest blank's word can be too long for the word buffer: the others end at a blank
             // in these sixteen bytes.
-            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + 1));
+            const __m128i after =
+                _mm_or_si128(_mm_srli_si128(piece, 1), _mm_slli_si128(_mm_cvtsi32_si128(int(byteBehind)), 15));
             __m128i hit =
                 _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('i')), _mm_cmpeq_epi8(after, _mm_set1_epi8('c')));
             for (int32_t i = 0; i < fewFirstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, firsts[i]));
@@ -118,6 +123,7 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
         for (uint32_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctz(bits)] = '\0';
         if (cut != 0) length = base + __builtin_ctz(cut);
         if (worthALook != 0 || base == 0) return length;
+        byteBehind = (cut & 1u) != 0 ? 0 : uint32_t(_mm_cvtsi128_si32(piece)) & 0xFFu;
         chunkEnd = base;
     }
 }

@@ -37,28 +37,28 @@ bool closesAt(const uint8_t* bytes, uint32_t at, const char* endWord, int32_t en
 }
 
 // The text is the first length bytes and a zero; the buffer's bytes behind the zero stay as they were,
-// as the byte rules leave them. The first sixteen bytes of the span and of the buffer are always there.
+// as the byte rules leave them. The text is stored in pieces of sixteen from the buffer's start, the
+// last one blended with what it held, so that the image search, which reads it in the same pieces,
+// finds each piece in one store. The span holds sixteen bytes from the start of every piece that has
+// a byte of the text, and the buffer does as the statement is far shorter than it.
 ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_t length) {
-    if (length >= 16) {
-        uint32_t at = 0;
-        for (; at + 16 <= length; at += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
-        }
-        // The last sixteen bytes again, overlapping what was stored.
-        if (at < length) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(text + length - 16),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + length - 16)));
-        }
-    } else {
-        const __m128i keep = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                            _mm_set1_epi8(char(length)));
-        const __m128i former = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const __m128i front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
-                         _mm_or_si128(_mm_and_si128(keep, front), _mm_andnot_si128(keep, former)));
+    uint32_t at = 0;
+    for (; at + 16 <= length; at += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
     }
-    text[length] = '\0';
+    if (at == length) {
+        text[at] = '\0';
+        return;
+    }
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i rest = _mm_set1_epi8(char(length - at));
+    const __m128i keep = _mm_cmplt_epi8(positions, rest);
+    const __m128i zero = _mm_cmpeq_epi8(positions, rest);
+    const __m128i former = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i front = _mm_and_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
+                     _mm_or_si128(front, _mm_andnot_si128(_mm_or_si128(keep, zero), former)));
 }
 
 // Each block of sixteen is read together with the sixteen bytes one further on, so that a blank's
