@@ -61,8 +61,15 @@ ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_
                      _mm_or_si128(front, _mm_andnot_si128(_mm_or_si128(keep, zero), former)));
 }
 
-// Each block of sixteen is read together with the sixteen bytes one further on, so that a blank's
-// successor is known for all of them; a block is taken only with that byte in the span.
+// Whether a blank in front of byte is not stored as it stands: a blank, a tab or a byte with a rule of
+// its own behind it.
+bool endsABlank(uint8_t byte) {
+    return byte == ' ' || byte == '\t' || byte == '/' || byte == '{' || byte == '}' || byte == '\r' || byte == '\n';
+}
+
+// Each block of sixteen is classified once; a blank's successor is known from the same masks one bit
+// further on, and for the block's last byte from the byte behind it, so a block is taken only with
+// that byte in the span.
 ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
                                          int32_t endWordLength, WholeStatement* taken) {
     if (count < 17) return false;
@@ -76,18 +83,15 @@ ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint3
     bool letterSeen = false;
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-        const __m128i blanks = bytesEqualTo(block, ' ');
-        const __m128i ruled = ruledBytes(block);
+        const uint32_t ruled = bitsOf(ruledBytes(block));
+        uint32_t blankBits = bitsOf(bytesEqualTo(block, ' '));
+        const uint32_t tabBits = bitsOf(bytesEqualTo(block, '\t'));
         // A tab becomes a blank and a run of blanks one blank, and a blank before a line end is dropped:
         // the text would no longer be the bytes as they stand.
-        const __m128i blankEnds =
-            _mm_or_si128(_mm_or_si128(bytesEqualTo(behind, ' '), bytesEqualTo(behind, '\t')), ruledBytes(behind));
-        uint32_t irregular = bitsOf(_mm_or_si128(_mm_or_si128(ruled, bytesEqualTo(block, '\t')),
-                                                 _mm_and_si128(blanks, blankEnds)));
-        uint32_t blankBits = bitsOf(blanks);
+        const uint32_t blankEnds = ((ruled | blankBits | tabBits) >> 1) | (endsABlank(bytes[at + 16]) ? 0x8000u : 0u);
+        uint32_t irregular = ruled | tabBits | (blankBits & blankEnds);
         if (at == 0) {
-            irregular = (irregular & ~storedAsTheyStand) | (bitsOf(ruled) & storedAsTheyStand & ~(definition ? 1u : 0u));
+            irregular = (irregular & ~storedAsTheyStand) | (ruled & storedAsTheyStand & ~(definition ? 1u : 0u));
             blankBits &= ~storedAsTheyStand;
         }
         const uint32_t regular = irregular == 0 ? 0xFFFFu : (1u << __builtin_ctz(irregular)) - 1;
