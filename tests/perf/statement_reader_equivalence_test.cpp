@@ -100,6 +100,29 @@ TEST(StatementReaderEquivalence, SameOnTheFixtures) {
     EXPECT_EQ(KernelTestHooksAreDefault(), 1);
 }
 
+// Statements at the edges of the two shapes the reader takes whole (a line of plain bytes and single
+// blanks, a definition of them followed by a printable byte), each with a word W grown a byte at a time
+// so that every byte of the shape falls at every place of a block of sixteen and past the first block.
+TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
+    static const char* const kShapes[] = {
+        "W 10 moveto\r\n", " W x\r\n", "\tW x\n", "  W x\r\n", "W  x\r\n", "W\tx\r\n", "W x \r\n",
+        "W x\rx\r\n", "W x\r", "W {x} y\r\n", "W x}\r\n", "12 34\r\n56 W\r\n", "12 W\n\n", "\r\nW x\r\n",
+        "W \x80\x1f\x7f \xff x\r\n", "/W 12 def ", "/W 12 def\r\n", "/W 12 def\x80 x def ", "/W 12 def\x1f x def ",
+        "/ W def ", "/\tW def ", "/  W def ", "/1W def ", "/W  1 def ", "/W\t1 def ", "/W 1 d ef def/", "/W x bd ",
+        "/W x d /", "/W /x def def ", "/Wdef ", "/x W def ", "/d W ", "/bd W ", "/W 1 def{", "/W {1} def ",
+    };
+    const LimitedReads reads;
+    for (const char* shape : kShapes) {
+        for (size_t grown = 0; grown <= 70; ++grown) {
+            std::string bytes;
+            for (const char* c = shape; *c != '\0'; ++c) bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
+            bytes += bytes + "last line\r\n";
+            for (const char* endWord : kEndWords) expectSameStatements(bytes, endWord, -1, "shape " + bytes);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 // Random mixes of the bytes and words the rules treat apart.
 std::string randomFile(std::mt19937& random) {
     static const char* const kPieces[] = {
