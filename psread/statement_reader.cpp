@@ -1,7 +1,9 @@
 // The statement reader: the statement rules fed from a source that reads ahead in blocks.
 #include "psread/statement_reader.h"
 
+#include "common/byte_text.h"
 #include "psread/statement_step.h"
+#include "psread/whole_statement.h"
 
 namespace {
 
@@ -13,6 +15,17 @@ constexpr uint32_t kCallReadAhead = 4096;
 
 int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
                           int32_t* length) {
+    if (source->next == source->filled && !refillSource(source)) return -1;
+    // Most statements are taken whole from the block, before any state is set up for the byte rules.
+    if (path != VectorPath::Scalar && vectorPathRuns(path) && vectorPathRuns(VectorPath::Sse2)) {
+        WholeStatement whole;
+        if (takeWholeStatement(text, source->block + source->next, source->filled - source->next, endWord,
+                               textLength(endWord), &whole)) {
+            source->next += whole.used;
+            *length = whole.length;
+            return 1;
+        }
+    }
     StatementState state;
     beginStatement(&state, endWord);
     for (;;) {

@@ -5,7 +5,6 @@
 
 #include "common/byte_text.h"
 #include "psread/reading_limits.h"
-#include "psread/whole_statement.h"
 
 namespace {
 
@@ -277,12 +276,6 @@ bool takeInRun(StatementState& state, char* text, uint8_t byte, const uint8_t* b
     return false;
 }
 
-// A statement that holds nothing yet and has nothing pending: the bytes from here on decide it alone.
-bool isFresh(const StatementState& state) {
-    return state.length == 0 && state.phase == StatementPhase::Bytes && state.openDefinitions == 0 &&
-           state.braceDepth == 0 && !state.slashPending && !state.blankPending;
-}
-
 }  // namespace
 
 void beginStatement(StatementState* state, const char* endWord) {
@@ -297,13 +290,6 @@ StatementStep stepStatement(StatementState* state, char* text, const uint8_t* by
                             VectorPath path) {
     const bool inRuns = path != VectorPath::Scalar && vectorPathRuns(path);
     const bool sixteenAtOnce = inRuns && vectorPathRuns(VectorPath::Sse2);
-    if (sixteenAtOnce && isFresh(*state)) {
-        WholeStatement whole;
-        if (takeWholeStatement(text, bytes, count, state->endWord, state->endWordLength, &whole)) {
-            state->length = whole.length;
-            return {StatementEnd::Ended, whole.used};
-        }
-    }
     uint32_t at = 0;
     while (at < count) {
         ByteOutcome outcome;
