@@ -14,14 +14,6 @@ constexpr uint32_t kLongestWholeStatement = 4096;
 #if ZP_HAVE_SSE2_PATHS
 ZP_SSE2_FUNCTION __m128i bytesEqualTo(__m128i block, char byte) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)); }
 
-// The bytes with a rule of their own besides the blanks: they end either shape.
-ZP_SSE2_FUNCTION __m128i ruledBytes(__m128i block) {
-    __m128i ruled = _mm_or_si128(bytesEqualTo(block, '/'), bytesEqualTo(block, '{'));
-    ruled = _mm_or_si128(ruled, bytesEqualTo(block, '}'));
-    ruled = _mm_or_si128(ruled, bytesEqualTo(block, '\r'));
-    return _mm_or_si128(ruled, bytesEqualTo(block, '\n'));
-}
-
 ZP_SSE2_FUNCTION uint32_t bitsOf(__m128i mask) { return uint32_t(_mm_movemask_epi8(mask)); }
 
 // Whether storing the byte at position at (the text then being the bytes up to it) closes the
@@ -61,60 +53,61 @@ ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_
                      _mm_or_si128(front, _mm_andnot_si128(_mm_or_si128(keep, zero), former)));
 }
 
-// Whether a blank in front of byte is not stored as it stands: a blank, a tab or a byte with a rule of
-// its own behind it.
-bool endsABlank(uint8_t byte) {
-    return byte == ' ' || byte == '\t' || byte == '/' || byte == '{' || byte == '}' || byte == '\r' || byte == '\n';
+// The bytes that end a shape wherever they stand, and those that end it behind a blank: control bytes
+// up to the carriage return (tab and line ends among them; the other ones are rare and left to the
+// byte rules), slashes and braces, and after a blank also a blank.
+struct ShapeEnds {
+    bool always[256];
+    bool afterBlank[256];
+};
+
+constexpr ShapeEnds makeShapeEnds() {
+    ShapeEnds ends{};
+    for (int byte = 0; byte < 256; ++byte) {
+        ends.always[byte] = byte <= '\r' || byte == '/' || byte == '{' || byte == '}';
+        ends.afterBlank[byte] = ends.always[byte] || byte == ' ';
+    }
+    return ends;
 }
 
-// Each block of sixteen is classified once; a blank's successor is known from the same masks one bit
-// further on, and for the block's last byte from the byte behind it, so a block is taken only with
-// that byte in the span.
-ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
-                                         int32_t endWordLength, WholeStatement* taken) {
-    if (count < 17) return false;
-    const bool definition = bytes[0] == '/';
-    // A slash before a digit opens no definition, and the statement goes by other rules.
-    if (definition && bytes[1] >= '0' && bytes[1] <= '9') return false;
-    const char last = endWordLength > 0 ? endWord[endWordLength - 1] : 'f';
-    // The first byte is stored as it stands, blank or tab, and so is the byte behind a definition's
-    // slash, stored with it; the closing tests run on the latter too.
-    const uint32_t storedAsTheyStand = definition ? 3u : 1u;
+constexpr ShapeEnds kShapeEnds = makeShapeEnds();
+
+// The classes of sixteen bytes, as bits: those that end a shape wherever they stand, and the blanks.
+struct BlockBits {
+    uint32_t ends;
+    uint32_t blanks;
+};
+
+ZP_SSE2_FUNCTION BlockBits classify(__m128i block) {
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8('\r')), block);
+    __m128i ends = _mm_or_si128(controls, bytesEqualTo(block, '/'));
+    ends = _mm_or_si128(ends, _mm_or_si128(bytesEqualTo(block, '{'), bytesEqualTo(block, '}')));
+    return {bitsOf(ends), bitsOf(bytesEqualTo(block, ' '))};
+}
+
+// The bytes of the block that break a shape: those that end it, and a blank that a byte ending a shape
+// or another blank follows, as the rules would drop or join it. next is the byte behind the block.
+uint32_t irregularBits(BlockBits bits, uint8_t next) {
+    const uint32_t blankEnds = ((bits.ends | bits.blanks) >> 1) | (kShapeEnds.afterBlank[next] ? 0x8000u : 0u);
+    return bits.ends | (bits.blanks & blankEnds);
+}
+
+uint32_t bitsBelowFirst(uint32_t bits) { return bits == 0 ? 0xFFFFu : (1u << __builtin_ctz(bits)) - 1; }
+
+// A line of plain bytes and single blanks, ending in a line feed or a carriage return and line feed,
+// with a letter in it. Its first byte is stored as it stands, a blank or a tab too.
+ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count, WholeStatement* taken) {
+    if (kShapeEnds.always[bytes[0]] && bytes[0] != '\t') return false;
     bool letterSeen = false;
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const uint32_t ruled = bitsOf(ruledBytes(block));
-        uint32_t blankBits = bitsOf(bytesEqualTo(block, ' '));
-        const uint32_t tabBits = bitsOf(bytesEqualTo(block, '\t'));
-        // A tab becomes a blank and a run of blanks one blank, and a blank before a line end is dropped:
-        // the text would no longer be the bytes as they stand.
-        const uint32_t blankEnds = ((ruled | blankBits | tabBits) >> 1) | (endsABlank(bytes[at + 16]) ? 0x8000u : 0u);
-        uint32_t irregular = ruled | tabBits | (blankBits & blankEnds);
-        if (at == 0) {
-            irregular = (irregular & ~storedAsTheyStand) | (ruled & storedAsTheyStand & ~(definition ? 1u : 0u));
-            blankBits &= ~storedAsTheyStand;
-        }
-        const uint32_t regular = irregular == 0 ? 0xFFFFu : (1u << __builtin_ctz(irregular)) - 1;
-        if (definition) {
-            uint32_t candidates = bitsOf(_mm_or_si128(bytesEqualTo(block, 'f'), bytesEqualTo(block, last)));
-            candidates &= regular & ~blankBits & ~(at == 0 ? 1u : 0u);
-            for (; candidates != 0; candidates &= candidates - 1) {
-                const uint32_t end = at + uint32_t(__builtin_ctz(candidates));
-                if (!closesAt(bytes, end, endWord, endWordLength)) continue;
-                // The look-ahead: a control byte or one above 0x7F would keep the statement going.
-                if (int8_t(bytes[end + 1]) < 0x20) return false;
-                storeAsTheyStand(text, bytes, end + 1);
-                *taken = {end + 1, int32_t(end + 1)};
-                return true;
-            }
-            if (irregular != 0) return false;
-            continue;
-        }
+        uint32_t irregular = irregularBits(classify(block), bytes[at + 16]);
+        if (at == 0) irregular &= ~1u;
         if (!letterSeen) {
             const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
             const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
                                                   _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-            letterSeen = (bitsOf(letters) & regular) != 0;
+            letterSeen = (bitsOf(letters) & bitsBelowFirst(irregular)) != 0;
         }
         if (irregular == 0) continue;
         // A line end ends the statement once it holds a letter; a carriage return only with its line feed.
@@ -133,6 +126,44 @@ ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint3
         return true;
     }
     return false;
+}
+
+// A definition «/name ... def» of plain bytes and single blanks, followed by a printable byte. The
+// byte behind the slash is stored with it as it stands, a blank or a tab too, and the closing tests
+// run on it; a slash before a digit opens no definition, and the statement goes by other rules.
+ZP_SSE2_FUNCTION bool takeDefinition(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
+                                     int32_t endWordLength, WholeStatement* taken) {
+    if ((kShapeEnds.always[bytes[1]] && bytes[1] != '\t') || (bytes[1] >= '0' && bytes[1] <= '9')) return false;
+    const char last = endWordLength > 0 ? endWord[endWordLength - 1] : 'f';
+    for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        BlockBits bits = classify(block);
+        uint32_t irregular = irregularBits(bits, bytes[at + 16]);
+        if (at == 0) {
+            irregular &= ~3u;
+            bits.blanks &= ~3u;
+        }
+        uint32_t candidates = bitsOf(_mm_or_si128(bytesEqualTo(block, 'f'), bytesEqualTo(block, last)));
+        candidates &= bitsBelowFirst(irregular) & ~bits.blanks & ~(at == 0 ? 1u : 0u);
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const uint32_t end = at + uint32_t(__builtin_ctz(candidates));
+            if (!closesAt(bytes, end, endWord, endWordLength)) continue;
+            // The look-ahead: a control byte or one above 0x7F would keep the statement going.
+            if (int8_t(bytes[end + 1]) < 0x20) return false;
+            storeAsTheyStand(text, bytes, end + 1);
+            *taken = {end + 1, int32_t(end + 1)};
+            return true;
+        }
+        if (irregular != 0) return false;
+    }
+    return false;
+}
+
+ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
+                                         int32_t endWordLength, WholeStatement* taken) {
+    if (count < 17) return false;
+    if (bytes[0] == '/') return takeDefinition(text, bytes, count, endWord, endWordLength, taken);
+    return takeLine(text, bytes, count, taken);
 }
 #endif
 

@@ -107,7 +107,8 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     static const char* const kShapes[] = {
         "W 10 moveto\r\n", " W x\r\n", "\tW x\n", "  W x\r\n", "W  x\r\n", "W\tx\r\n", "W x \r\n",
         "W x\rx\r\n", "W x\r", "W {x} y\r\n", "W x}\r\n", "12 34\r\n56 W\r\n", "12 W\n\n", "\r\nW x\r\n",
-        "W \x80\x1f\x7f \xff x\r\n", "/W 12 def ", "/W 12 def\r\n", "/W 12 def\x80 x def ", "/W 12 def\x1f x def ",
+        "W \x80\x1f\x7f \xff x\r\n", "\x01W x\r\n", "W \x01 \x0c x\r\n", "/\x01W def ", "/W \x0b def ",
+        "/W 12 def ", "/W 12 def\r\n", "/W 12 def\x80 x def ", "/W 12 def\x1f x def ",
         "/ W def ", "/\tW def ", "/  W def ", "/1W def ", "/W  1 def ", "/W\t1 def ", "/W 1 d ef def/", "/W x bd ",
         "/W x d /", "/W /x def def ", "/Wdef ", "/x W def ", "/d W ", "/bd W ", "/W 1 def{", "/W {1} def ",
     };
@@ -115,7 +116,9 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     for (const char* shape : kShapes) {
         for (size_t grown = 0; grown <= 70; ++grown) {
             std::string bytes;
-            for (const char* c = shape; *c != '\0'; ++c) bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
+            for (const char* c = shape; *c != '\0'; ++c) {
+                bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
+            }
             bytes += bytes + "last line\r\n";
             for (const char* endWord : kEndWords) expectSameStatements(bytes, endWord, -1, "shape " + bytes);
             if (HasFatalFailure()) return;
