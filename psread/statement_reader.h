@@ -14,6 +14,7 @@
 int32_t readStatement(int32_t fileHandle, char* text, const char* endWord);
 
 // The same from a source that keeps its read-ahead from one statement to the next: the position is
-// left as if read byte by byte only once the source is closed. On 1, *length is the text's length.
+// left as if read byte by byte only once the source is closed. On 1, *length is the text's length up to
+// its first zero (a zero byte of the file ends the text).
 int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
                           int32_t* length);

@@ -81,6 +81,12 @@ std::vector<ResolverCase> resolverCases() {
          0},
         {"second definition on a line is searched", lines({"/a 100 def /b 2 def", "a b 8 [1 0 0 1 0 0] {x} image"}), 0,
          100, kUnset, kUnset, 0},
+        // The rules see a statement's text up to its first zero byte, wherever the statement goes on.
+        {"a zero byte ends the text searched",
+         lines({std::string("abc\0 x image", 12), "10 20 1 [10 0 0 -20 0 20] {x} image"}), 1, 10, 20, 1, 80},
+        {"a zero byte ends the definition",
+         lines({std::string("/w\0 100 def", 11), "/w 10 def", "w 20 1 [w 0 0 -20 0 20] {x} image"}), 1, 10, 20, 1,
+         80},
         {"comment skipped", lines({"% 100 50 8 [1 0 0 1 0 0] {x} image", "10 20 1 [10 0 0 -20 0 20] {x} image"}), 1,
          10, 20, 1, 80},
         {"no image call", lines({"showpage"}), 0, kUnset, kUnset, kUnset, 0},
