@@ -127,6 +127,42 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
         chunkEnd = base;
     }
 }
+
+// The longest text whose cuts are made in one pass: its words fit the word buffer, and its pieces of
+// sixteen and the zero behind it fit a 64-bit mask.
+constexpr int32_t kShortText = 63;
+
+// The same cuts for a short text and a table with few first bytes of names: the blanks and the bytes
+// that make a word worth a look gathered from all pieces into two masks, then every word above the
+// highest one worth a look cut at once. A blank or the text's zero behind a blank is an empty word.
+ZP_SSE2_FUNCTION int32_t cutShortText(char* text, int32_t length, const DefinitionTable* table) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const bool emptyWorthALook = mayBeDefined(table, 0);
+    __m128i firsts[kFewFirstBytes];
+    const int32_t firstCount = table->firstByteCount;
+    for (int32_t i = 0; i < firstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
+    uint64_t blanks = 0;
+    uint64_t worthALookBehind = 0;
+    for (int32_t base = 0; base <= length; base += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
+        const __m128i blankBytes = _mm_cmpeq_epi8(piece, blank);
+        __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8('i')), _mm_cmpeq_epi8(piece, _mm_set1_epi8('c')));
+        for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(piece, firsts[i]));
+        if (emptyWorthALook) {
+            hit = _mm_or_si128(hit, _mm_or_si128(blankBytes, _mm_cmpeq_epi8(piece, _mm_setzero_si128())));
+        }
+        blanks |= uint64_t(uint32_t(_mm_movemask_epi8(blankBytes))) << base;
+        worthALookBehind |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << base;
+    }
+    // Bits beyond the text are masked off (the zero at length is looked at only behind a blank), and
+    // the blank at position 0 never separates.
+    blanks &= ((uint64_t(1) << length) - 1) & ~uint64_t(1);
+    const uint64_t worthALook = blanks & (worthALookBehind >> 1);
+    const uint64_t cut = worthALook != 0 ? blanks & ~((uint64_t(2) << (63 - __builtin_clzll(worthALook))) - 1) : blanks;
+    for (uint64_t bits = cut; bits != 0; bits &= bits - 1) text[__builtin_ctzll(bits)] = '\0';
+    return cut != 0 ? int32_t(__builtin_ctzll(cut)) : length;
+}
 #endif
 
 // The plain search, as the rules read: after every cut the last word is taken out with pickWord, and
@@ -176,7 +212,8 @@ ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t leng
     for (;;) {
         // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
         // word is examined again), and a word too long for the word buffer is not taken.
-        length = cutSixteenAtOnce(text, length, table);
+        const bool shortText = length <= kShortText && table->firstByteCount <= kFewFirstBytes;
+        length = shortText ? cutShortText(text, length, table) : cutSixteenAtOnce(text, length, table);
         const int32_t start = lastWordStart(text, length);
         if (length == 0 || mustExamine(text, length, start, table)) {
             if (length > 0) copyText(word, text + start);
