@@ -100,9 +100,45 @@ TEST(StatementReaderEquivalence, SameOnTheFixtures) {
     EXPECT_EQ(KernelTestHooksAreDefault(), 1);
 }
 
+// Reads the whole file byte by byte and through a source that keeps its read-ahead, on the given path:
+// the same results, 5000 buffer bytes and lengths after every statement, the same position once the
+// source is closed.
+void expectSameThroughTheSource(const std::string& bytes, const char* endWord, VectorPath path,
+                                const std::string& name) {
+    TempFile file;
+    writeFileBytes(file.path(), bytes);
+    const int32_t reference = KernelOpen(file.c_str(), kOpenBinary, kPermissionRead);
+    const int32_t blocks = KernelOpen(file.c_str(), kOpenBinary, kPermissionRead);
+    ASSERT_GE(reference, 0);
+    ASSERT_GE(blocks, 0);
+    std::vector<uint8_t> readAhead(8192);
+    StatementSource source;
+    openStatementSource(&source, blocks, readAhead.data(), uint32_t(readAhead.size()));
+    // Full blocks from the first read on, so that the span holds every statement of a short file whole.
+    source.blockSize = source.capacity;
+    std::vector<char> expectedText(kStatementBufferSize, 'P');
+    std::vector<char> text(kStatementBufferSize, 'P');
+    for (size_t call = 0; call <= bytes.size() + 1; ++call) {
+        const int32_t expected = readStatementByteByByte(reference, expectedText.data(), endWord);
+        int32_t length = -1;
+        const int32_t got = readStatementFrom(&source, text.data(), endWord, path, &length);
+        const std::string where = name + ", end word \"" + endWord + "\", path " + std::to_string(int(path)) +
+                                  ", call " + std::to_string(call);
+        ASSERT_EQ(got, expected) << where;
+        ASSERT_EQ(text, expectedText) << where;
+        if (expected != 1) break;
+        ASSERT_EQ(length, int32_t(std::strlen(text.data()))) << where;
+    }
+    closeStatementSource(&source);
+    EXPECT_EQ(positionOf(blocks), positionOf(reference)) << name;
+    KernelClose(reference);
+    KernelClose(blocks);
+}
+
 // Statements at the edges of the two shapes the reader takes whole (a line of plain bytes and single
 // blanks, a definition of them followed by a printable byte), each with a word W grown a byte at a time
-// so that every byte of the shape falls at every place of a block of sixteen and past the first block.
+// so that every byte of the shape falls at every place of a block of sixteen and past the
+// first block, on each fast path, also through a source that keeps its read-ahead in full blocks.
 TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     static const char* const kShapes[] = {
         "W 10 moveto\r\n", " W x\r\n", "\tW x\n", "  W x\r\n", "W  x\r\n", "W\tx\r\n", "W x \r\n",
@@ -120,7 +156,12 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
                 bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
             }
             bytes += bytes + "last line\r\n";
-            for (const char* endWord : kEndWords) expectSameStatements(bytes, endWord, -1, "shape " + bytes);
+            for (const char* endWord : kEndWords) {
+                expectSameStatements(bytes, endWord, -1, "shape " + bytes);
+                for (const VectorPath path : {VectorPath::Sse2, VectorPath::Avx2}) {
+                    if (vectorPathRuns(path)) expectSameThroughTheSource(bytes, endWord, path, "shape " + bytes);
+                }
+            }
             if (HasFatalFailure()) return;
         }
     }
