@@ -76,7 +76,9 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
     // The byte behind the top piece is the text's zero.
     uint32_t byteBehind = 0;
     for (int32_t chunkEnd = length;;) {
-        const int32_t base = (chunkEnd - 1) & ~15;
+        int32_t base = (chunkEnd - 1) & ~15;
+        // A piece would reach past the buffer's end: the sixteen bytes up to the cut so far instead.
+        if (base + 16 > int32_t(kStatementBufferSize)) base = chunkEnd - 16;
         const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
         uint32_t blanks = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, blank)));
         blanks &= (1u << (chunkEnd - base)) - 1;

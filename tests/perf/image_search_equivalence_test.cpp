@@ -55,6 +55,25 @@ void fillTable(Table& table, std::mt19937& random) {
     }
 }
 
+// Searches statement on the plain and the fast path: the same answer, call record and 5000 buffer bytes.
+void expectSameSearch(const std::string& statement, const Table& table, int32_t operandOffset,
+                      const std::string& where) {
+    std::vector<char> expectedText(kStatementBufferSize, 'P');
+    std::copy(statement.begin(), statement.end(), expectedText.begin());
+    expectedText[statement.size()] = '\0';
+    std::vector<char> text = expectedText;
+    ImageCall expectedCall = {7, operandOffset};
+    ImageCall call = expectedCall;
+    const int32_t length = int32_t(statement.size());
+    const ImageSearch expected =
+        searchImageCallWith(VectorPath::Scalar, expectedText.data(), length, &table.table, &expectedCall);
+    const ImageSearch got = searchImageCallWith(VectorPath::Sse2, text.data(), length, &table.table, &call);
+    ASSERT_EQ(int(got), int(expected)) << where;
+    ASSERT_EQ(call.components, expectedCall.components) << where;
+    ASSERT_EQ(call.operandOffset, expectedCall.operandOffset) << where;
+    ASSERT_EQ(text, expectedText) << where;
+}
+
 TEST(ImageSearchEquivalence, SameOnRandomStatements) {
     const KernelSnapshot before;
     std::mt19937 random(41);
@@ -62,23 +81,25 @@ TEST(ImageSearchEquivalence, SameOnRandomStatements) {
         Table table;
         fillTable(table, random);
         const std::string statement = randomWords(random, 40);
-        std::vector<char> expectedText(kStatementBufferSize, 'P');
-        std::copy(statement.begin(), statement.end(), expectedText.begin());
-        expectedText[statement.size()] = '\0';
-        std::vector<char> text = expectedText;
-        ImageCall expectedCall = {7, int32_t(trial % 2)};
-        ImageCall call = expectedCall;
-        const int32_t length = int32_t(statement.size());
-        const ImageSearch expected =
-            searchImageCallWith(VectorPath::Scalar, expectedText.data(), length, &table.table, &expectedCall);
-        const ImageSearch got = searchImageCallWith(VectorPath::Sse2, text.data(), length, &table.table, &call);
-        const std::string where = "trial " + std::to_string(trial) + ": \"" + statement + "\"";
-        ASSERT_EQ(int(got), int(expected)) << where;
-        ASSERT_EQ(call.components, expectedCall.components) << where;
-        ASSERT_EQ(call.operandOffset, expectedCall.operandOffset) << where;
-        ASSERT_EQ(text, expectedText) << where;
+        expectSameSearch(statement, table, trial % 2, "trial " + std::to_string(trial) + ": \"" + statement + "\"");
+        if (HasFatalFailure()) break;
     }
     EXPECT_EQ(KernelTestLiveBlocks(), before.blocks);
+}
+
+// Statements that fill the buffer up to its last characters, so that the search's reads near the
+// buffer's end are checked too (the buffer is exactly as large as the reader's).
+TEST(ImageSearchEquivalence, SameUpToTheBufferEnd) {
+    std::mt19937 random(43);
+    for (uint32_t length = kStatementBufferSize - 40; length < kStatementBufferSize; ++length) {
+        Table table;
+        fillTable(table, random);
+        std::string statement;
+        while (statement.size() < length) statement += randomWord(random) + " ";
+        statement.resize(length);
+        expectSameSearch(statement, table, 0, "length " + std::to_string(length));
+        if (HasFatalFailure()) break;
+    }
 }
 
 }  // namespace
