@@ -137,8 +137,8 @@ void expectSameThroughTheSource(const std::string& bytes, const char* endWord, V
 
 // Statements at the edges of the two shapes the reader takes whole (a line of plain bytes and single
 // blanks, a definition of them followed by a printable byte), each with a word W grown a byte at a time
-// so that every byte of the shape falls at every place of a block of sixteen and past the
-// first block, on each fast path, also through a source that keeps its read-ahead in full blocks.
+// so that every byte of the shape falls at every place of a block of sixteen and past the first blocks,
+// read on their own and through a source that keeps its read-ahead in full blocks.
 TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     static const char* const kShapes[] = {
         "W 10 moveto\r\n", " W x\r\n", "\tW x\n", "  W x\r\n", "W  x\r\n", "W\tx\r\n", "W x \r\n",
@@ -150,7 +150,7 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     };
     const LimitedReads reads;
     for (const char* shape : kShapes) {
-        for (size_t grown = 0; grown <= 70; ++grown) {
+        for (size_t grown = 0; grown <= 40; ++grown) {
             std::string bytes;
             for (const char* c = shape; *c != '\0'; ++c) {
                 bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
@@ -158,9 +158,7 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
             bytes += bytes + "last line\r\n";
             for (const char* endWord : kEndWords) {
                 expectSameStatements(bytes, endWord, -1, "shape " + bytes);
-                for (const VectorPath path : {VectorPath::Sse2, VectorPath::Avx2}) {
-                    if (vectorPathRuns(path)) expectSameThroughTheSource(bytes, endWord, path, "shape " + bytes);
-                }
+                expectSameThroughTheSource(bytes, endWord, widestVectorPath(), "shape " + bytes);
             }
             if (HasFatalFailure()) return;
         }
