@@ -130,40 +130,62 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
     }
 }
 
-// The longest text whose cuts are made in one pass: its words fit the word buffer, and its pieces of
-// sixteen and the zero behind it fit a 64-bit mask.
-constexpr int32_t kShortText = 63;
+// Texts this long or shorter are cut in windows of sixty-four bytes: every window's four pieces lie
+// inside the buffer.
+constexpr int32_t kWindowedText = int32_t(kStatementBufferSize) - 64;
 
-// The same cuts for a short text and a table with few first bytes of names: the blanks and the bytes
-// that make a word worth a look gathered from all pieces into two masks, then every word above the
-// highest one worth a look cut at once. A blank or the text's zero behind a blank is an empty word.
-ZP_SSE2_FUNCTION int32_t cutShortText(char* text, int32_t length, const DefinitionTable* table) {
+// The same cuts for a table with few first bytes of names, sixty-four bytes at a time from the end:
+// each window's blanks and the bytes that make a word worth a look gathered from its pieces into two
+// masks, then every word above the highest one worth a look cut at once. A blank or a zero behind a
+// blank is an empty word; the byte behind a window is the text's zero or the window above's first
+// byte, after its cuts.
+ZP_SSE2_FUNCTION int32_t cutInWindows(char* text, int32_t length, const DefinitionTable* table) {
     const __m128i blank = _mm_set1_epi8(' ');
     const bool emptyWorthALook = mayBeDefined(table, 0);
     __m128i firsts[kFewFirstBytes];
     const int32_t firstCount = table->firstByteCount;
     for (int32_t i = 0; i < firstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
-    uint64_t blanks = 0;
-    uint64_t worthALookBehind = 0;
-    for (int32_t base = 0; base <= length; base += 16) {
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
-        const __m128i blankBytes = _mm_cmpeq_epi8(piece, blank);
-        __m128i hit =
-            _mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8('i')), _mm_cmpeq_epi8(piece, _mm_set1_epi8('c')));
-        for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(piece, firsts[i]));
-        if (emptyWorthALook) {
-            hit = _mm_or_si128(hit, _mm_or_si128(blankBytes, _mm_cmpeq_epi8(piece, _mm_setzero_si128())));
+    if (length == 0) return 0;
+    uint64_t worthALookBehindWindow = emptyWorthALook ? 1 : 0;
+    for (int32_t windowEnd = length;;) {
+        const int32_t base = (windowEnd - 1) & ~63;
+        const int32_t size = windowEnd - base;
+        uint64_t blanks = 0;
+        uint64_t worthALookAt = 0;
+        for (int32_t offset = 0; offset < size; offset += 16) {
+            const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + offset));
+            const __m128i blankBytes = _mm_cmpeq_epi8(piece, blank);
+            __m128i hit =
+                _mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8('i')), _mm_cmpeq_epi8(piece, _mm_set1_epi8('c')));
+            for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(piece, firsts[i]));
+            if (emptyWorthALook) {
+                hit = _mm_or_si128(hit, _mm_or_si128(blankBytes, _mm_cmpeq_epi8(piece, _mm_setzero_si128())));
+            }
+            blanks |= uint64_t(uint32_t(_mm_movemask_epi8(blankBytes))) << offset;
+            worthALookAt |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << offset;
         }
-        blanks |= uint64_t(uint32_t(_mm_movemask_epi8(blankBytes))) << base;
-        worthALookBehind |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << base;
+        // Bits beyond the window are masked off, and the blank at position 0 never separates.
+        const uint64_t inWindow = size == 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
+        blanks &= inWindow;
+        if (base == 0) blanks &= ~uint64_t(1);
+        const uint64_t behindBlank = ((worthALookAt >> 1) & (inWindow >> 1)) | (worthALookBehindWindow << (size - 1));
+        uint64_t worthALook = blanks & behindBlank;
+        if (worthALook != 0) {
+            // Only the highest blank's word can be too long for the word buffer: it runs to the cut so far.
+            const int32_t top = 63 - __builtin_clzll(worthALook);
+            if ((blanks >> top) == 1 && uint32_t(length - (base + top + 1)) >= kWordBufferSize) {
+                worthALook &= ~(uint64_t(1) << top);
+            }
+        }
+        // The search cuts every word above the highest one worth a look, each with its blank.
+        const uint64_t cut =
+            worthALook != 0 ? blanks & ~((uint64_t(2) << (63 - __builtin_clzll(worthALook))) - 1) : blanks;
+        for (uint64_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctzll(bits)] = '\0';
+        if (cut != 0) length = base + int32_t(__builtin_ctzll(cut));
+        if (worthALook != 0 || base == 0) return length;
+        worthALookBehindWindow = (cut & 1) != 0 ? (emptyWorthALook ? 1 : 0) : (worthALookAt & 1);
+        windowEnd = base;
     }
-    // Bits beyond the text are masked off (the zero at length is looked at only behind a blank), and
-    // the blank at position 0 never separates.
-    blanks &= ((uint64_t(1) << length) - 1) & ~uint64_t(1);
-    const uint64_t worthALook = blanks & (worthALookBehind >> 1);
-    const uint64_t cut = worthALook != 0 ? blanks & ~((uint64_t(2) << (63 - __builtin_clzll(worthALook))) - 1) : blanks;
-    for (uint64_t bits = cut; bits != 0; bits &= bits - 1) text[__builtin_ctzll(bits)] = '\0';
-    return cut != 0 ? int32_t(__builtin_ctzll(cut)) : length;
 }
 #endif
 
@@ -214,8 +236,8 @@ ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t leng
     for (;;) {
         // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
         // word is examined again), and a word too long for the word buffer is not taken.
-        const bool shortText = length <= kShortText && table->firstByteCount <= kFewFirstBytes;
-        length = shortText ? cutShortText(text, length, table) : cutSixteenAtOnce(text, length, table);
+        const bool windowed = length <= kWindowedText && table->firstByteCount <= kFewFirstBytes;
+        length = windowed ? cutInWindows(text, length, table) : cutSixteenAtOnce(text, length, table);
         const int32_t start = lastWordStart(text, length);
         if (length == 0 || mustExamine(text, length, start, table)) {
             if (length > 0) copyText(word, text + start);
