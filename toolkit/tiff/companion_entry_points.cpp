@@ -10,7 +10,7 @@
 #include "toolkit/tiff/image_layout.h"
 #include "toolkit/tiff/kernel_stream.h"
 #include "toolkit/tiff/tiff_compression.h"
-#include "toolkit/tiff/tiff_header.h"
+#include "toolkit/tiff/first_directory.h"
 #include "toolkit/tiff/tiff_image.h"
 
 namespace {
@@ -31,13 +31,15 @@ struct KernelFileGuard {
     ~KernelFileGuard() { KernelClose(handle); }
 };
 
-// The checks both decoders share: the signature first, so that bytes of another kind never reach a
-// decoder, then only compressions we can name and images whose padded size fits the info record.
+// The checks both decoders share come first, so that bytes of another kind, a damaged directory or an
+// image too large for a preview never reach a decoder; then only compressions we can name and images
+// whose padded size fits the info record.
 int32_t openImage(int32_t handle, KernelStream* stream, DecoderGuard* decoder, TiffImage* image) {
-    if (!openKernelStream(handle, stream) || !hasTiffSignature(stream)) return ResultBadFormat;
+    TiffDirectory directory;
+    if (!openKernelStream(handle, stream) || !readFirstDirectory(stream, &directory)) return ResultBadFormat;
     seekKernelStream(stream, 0);
     TiffDecoder* opened = nullptr;
-    const int32_t result = openTiffDecoder(stream, &opened, image);
+    const int32_t result = openTiffDecoder(stream, directory, &opened, image);
     decoder->reset(opened);
     if (result != ResultSuccess) return result;
     uint32_t imageSize = 0;
@@ -68,13 +70,19 @@ int32_t prepareBitmap(FltBitmap* bitmap, const TiffImage& image) {
 }
 
 int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const TiffImage& image) {
-    // As wide as the EPS loader's row buffer, so a host that reads rows at its bitmap's width never
-    // reads past the buffer.
-    const int32_t hostWidth = request->bitmap->width > image.width ? request->bitmap->width : image.width;
-    const uint64_t bufferBytes = uint64_t(hostWidth) * 4 + 16;
+    // The delivered row, and as far as a host that reads rows at its own bitmap's width would read, so
+    // it never reads past the buffer. The decoder writes every delivered byte of every row; only the
+    // bytes past them are zeroed, once.
+    const uint32_t delivered = rowBytes(image.width, image.bitsPerPixel);
+    const FltBitmap& bitmap = *request->bitmap;
+    const int32_t hostBits = bitmap.bitsPerPixel > image.bitsPerPixel && bitmap.bitsPerPixel <= 32
+                                 ? bitmap.bitsPerPixel : image.bitsPerPixel;
+    const uint64_t hostBytes = bitmap.width > 0 ? rowBytes(bitmap.width, hostBits) : 0;
+    const uint64_t bufferBytes = hostBytes > delivered ? hostBytes : delivered;
     if (bufferBytes > SIZE_MAX) return ResultNoMemory;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(bufferBytes)]());
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(bufferBytes)]);
     if (row == nullptr) return ResultNoMemory;
+    std::memset(row.get() + delivered, 0, size_t(bufferBytes - delivered));
     for (int32_t index = 0; index < image.height; ++index) {
         const int32_t decoded = readTiffRow(decoder, index, row.get());
         if (decoded != ResultSuccess) return decoded;

@@ -28,9 +28,8 @@ struct TiffDecoder {
 
 namespace {
 
-// Memory libtiff may take for one buffer: enough for any strip or tile we deliver, a bound on hostile
-// files that claim huge strips.
-constexpr tmsize_t kMaxSingleAllocation = tmsize_t(256) << 20;
+// Memory libtiff may take for one buffer: the bound the directory check holds every strip and tile to.
+constexpr tmsize_t kMaxSingleAllocation = tmsize_t(kMaxBlockBytes);
 
 KernelStream* streamOf(thandle_t handle) { return static_cast<KernelStream*>(handle); }
 
@@ -194,7 +193,7 @@ int32_t readTiledRow(TiffDecoder* decoder, uint32_t row, uint8_t* out) {
 
 }  // namespace
 
-int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image) {
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory&, TiffDecoder** decoder, TiffImage* image) {
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
     opened->tiff = openQuietly(stream);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "toolkit/tiff/first_directory.h"
 #include "toolkit/tiff/kernel_stream.h"
 
 constexpr int32_t kMaxPaletteEntries = 256;
@@ -21,9 +22,11 @@ struct TiffImage {
 
 struct TiffDecoder;
 
-// Opens the first image of the TIFF file in stream. ResultSuccess with *decoder and *image set;
-// ResultBadFormat for a file that is not a TIFF we decode exactly; ResultNoMemory.
-int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image);
+// Opens the first image of the TIFF file in stream, whose directory passed readFirstDirectory.
+// ResultSuccess with *decoder and *image set; ResultBadFormat for a file that is not a TIFF we decode
+// exactly; ResultNoMemory.
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        TiffImage* image);
 // Decodes row (rows are read top first, each once, in order) into out, which holds rowBytes(image)
 // bytes. ResultSuccess, or ResultReadError when the data cannot be decoded.
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out);

@@ -7,7 +7,6 @@
 
 #include "filter/result_codes.h"
 #include "toolkit/tiff/image_layout.h"
-#include "toolkit/tiff/tiff_header.h"
 #include "toolkit/tiff/tiff_image.h"
 #include "toolkit/tiff/wic_kernel_istream.h"
 
@@ -118,10 +117,9 @@ int32_t describe(TiffDecoder* decoder) {
     return ResultSuccess;
 }
 
-int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
-    // The compression code is not among what WIC reports for a frame; read it from the directory.
-    if (!readFirstImageCompression(stream, &decoder->image.compression)) return ResultBadFormat;
-    seekKernelStream(stream, 0);
+int32_t openFrame(TiffDecoder* decoder, KernelStream* stream, const TiffDirectory& directory) {
+    // The compression code is not among what WIC reports for a frame; the directory check read it.
+    decoder->image.compression = directory.compression;
     HRESULT status = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, &decoder->factory);
     if (FAILED(status)) return resultFor(status, ResultBadFormat);
     decoder->stream = createKernelIStream(stream);
@@ -135,10 +133,11 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
 
 }  // namespace
 
-int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image) {
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        TiffImage* image) {
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
-    const int32_t result = openFrame(opened, stream);
+    const int32_t result = openFrame(opened, stream, directory);
     if (result != ResultSuccess) {
         delete opened;
         return result;
