@@ -125,37 +125,42 @@ struct RefusedCase {
 };
 
 std::vector<RefusedCase> refusedCases() {
-    TinyTiff sixteenBit;
-    sixteenBit.bitsPerSample = 16;
-    TinyTiff twoBit;
-    twoBit.bitsPerSample = 2;
+    TinyTiff twelveBit;
+    twelveBit.bitsPerSample = 12;
     TinyTiff cmykOneSample;
     cmykOneSample.photometric = 5;
-    TinyTiff jpegCoded;
-    jpegCoded.compression = 7;
+    TinyTiff oldJpeg;
+    oldJpeg.compression = 6;
     TinyTiff tooLarge;  // 8 GiB of pixels: the size does not fit in 32 bits
     tooLarge.width = 0x10000;
     tooLarge.height = 0x20000;
     TinyTiff widest;  // wider than a signed 32-bit width can say
     widest.width = 0xFFFFFFFFu;
     widest.height = 1;
-    TinyTiff wideRow;  // one row of 200 MB: a few bytes of compressed data could claim it
-    wideRow.width = 200000000;
+    // A few bytes of compressed data could claim these; every strip is listed and inside the file.
+    TinyTiff wideRow;  // one row of 17 MB
+    wideRow.width = 17000000;
     wideRow.height = 1;
+    wideRow.compression = 32773;
+    TinyTiff tallStrip;  // rows of 8 KiB, but one strip of 2049 of them passes 16 MiB
+    tallStrip.width = 8192;
+    tallStrip.height = 2049;
+    tallStrip.rowsPerStrip = 2049;
+    tallStrip.compression = 32773;
+    const TinyTiff small;
+    const std::string whole = tinyTiffBytes(small);
     TinyTiff empty;
     empty.width = 0;
     return {
-        {"16-bit grey", tinyTiffBytes(sixteenBit)},
-        {"2-bit grey", tinyTiffBytes(twoBit)},
+        {"12-bit grey", tinyTiffBytes(twelveBit)},
         {"one-sample separated", tinyTiffBytes(cmykOneSample)},
-        {"JPEG compression code", tinyTiffBytes(jpegCoded)},
+        {"old JPEG compression code", tinyTiffBytes(oldJpeg)},
         {"size beyond 32 bits", tinyTiffBytes(tooLarge)},
         {"width beyond 31 bits", tinyTiffBytes(widest)},
-        {"row wider than 64 MiB", tinyTiffBytes(wideRow)},
+        {"row wider than 16 MiB", tinyTiffBytes(wideRow)},
+        {"strip larger than 16 MiB", tinyTiffBytes(tallStrip)},
         {"zero width", tinyTiffBytes(empty)},
-        {"JPEG in TIFF", readFileBytes(fixture("rgb-jpeg.tif"))},
-        {"planes apart", readFileBytes(fixture("rgb-separate.tif"))},
-        {"CMYK", readFileBytes(fixture("cmyk.tif"))},
+        {"strips past the end of the file", whole.substr(0, tinyTiffDataOffset(small) + 3 * 7 + 4)},
         {"empty file", ""},
         {"signature alone", std::string("II*\0", 4)},
         {"directory beyond the end", std::string("MM\0*\x7F\0\0\0", 8)},
@@ -182,21 +187,6 @@ TEST_F(CompanionTest, RefusesWhatItCannotDecodeExactly) {
 TEST_F(CompanionTest, MissingFileIsAnOpenError) {
     TempFile missing(".tif");
     EXPECT_EQ(loadFile(missing.path(), 1).result, ResultOpenError);
-}
-
-// Data cut short inside a row: the rows before the cut arrive intact, then the load reports a read error.
-TEST_F(CompanionTest, DataEndingEarlyIsAReadError) {
-    const TinyTiff tiff;
-    const std::string whole = tinyTiffBytes(tiff);
-    TempFile file(".tif");
-    writeFileBytes(file.path(), whole.substr(0, tinyTiffDataOffset(tiff) + 3 * 7 + 4));
-    FltFileInfo info;
-    ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess);
-    const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
-    EXPECT_EQ(loaded.result, ResultReadError);
-    ASSERT_EQ(loaded.rows.size(), 3u);
-    for (int32_t r = 0; r < 3; ++r)
-        for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 7 + x);
 }
 
 TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {

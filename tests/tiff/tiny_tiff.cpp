@@ -21,10 +21,15 @@ void put32(std::string* out, uint32_t v) {
 constexpr uint32_t kEntries = 9;
 constexpr uint32_t kDirectoryBytes = 2 + kEntries * 12 + 4;
 
-// Rows beyond this are described but no strips are written for them: enough for every test here.
-uint32_t writtenRows(const TinyTiff& tiff) { return tiff.height < 64 ? tiff.height : 64; }
+// Strips beyond this are described but not written: enough for every test here.
+uint32_t writtenRows(const TinyTiff& tiff) {
+    const uint64_t strips = (uint64_t(tiff.height) + tiff.rowsPerStrip - 1) / tiff.rowsPerStrip;
+    return strips < 64 ? uint32_t(strips) : 64;
+}
 
-uint64_t stripBytes(const TinyTiff& tiff) { return (uint64_t(tiff.width) * tiff.bitsPerSample + 7) / 8; }
+uint64_t stripBytes(const TinyTiff& tiff) {
+    return (uint64_t(tiff.width) * tiff.bitsPerSample + 7) / 8 * tiff.rowsPerStrip;
+}
 
 }  // namespace
 
@@ -44,7 +49,7 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
         {262, 3, 1, tiff.photometric},
         {273, 4, rows, rows == 1 ? dataAt : offsetsAt},
         {277, 3, 1, 1},
-        {278, 4, 1, 1},
+        {278, 4, 1, tiff.rowsPerStrip},
         {279, 4, rows, rows == 1 ? perStrip : countsAt},
     };
     std::string out = "II*";

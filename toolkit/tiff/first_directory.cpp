@@ -173,7 +173,7 @@ bool describeColour(Reader* reader, TiffDirectory* d) {
         return d->bitsPerSample == 8 || d->bitsPerSample == 16;
     }
     case 6:  // only as JPEG writes it, which its codec turns into RGB
-        d->colour = TiffColour::YCbCr;
+        d->colour = TiffColour::Rgb;
         d->colourSamples = 3;
         return isJpeg(d->compression) && d->bitsPerSample == 8;
     default:
@@ -184,7 +184,8 @@ bool describeColour(Reader* reader, TiffDirectory* d) {
 bool describeCoding(TiffDirectory* d) {
     if (!isKnownCompression(d->compression)) return false;
     if (isCcitt(d->compression) && (d->bitsPerSample != 1 || d->samplesPerPixel != 1)) return false;
-    if (isJpeg(d->compression) && (d->bitsPerSample != 8 || d->colour == TiffColour::Palette)) return false;
+    if (isJpeg(d->compression) && (d->bitsPerSample != 8 || d->colour == TiffColour::Palette || d->colour == TiffColour::Cmyk))
+        return false;
     if (d->predictor != 1 && d->predictor != 2) return false;
     const bool differencing = d->compression == 5 || d->compression == 8 || d->compression == 32946;
     if (d->predictor == 2 && (!differencing || (d->bitsPerSample != 8 && d->bitsPerSample != 16))) return false;
@@ -242,12 +243,16 @@ bool checkLayout(Reader* reader, TiffDirectory* d) {
     const uint32_t planes = d->separatePlanes ? d->samplesPerPixel : 1;
     const uint32_t samplesPerBlockPixel = d->separatePlanes ? 1 : d->samplesPerPixel;
     const uint64_t storedRowBytes = bytesFor(d->width, uint32_t(d->bitsPerSample) * samplesPerBlockPixel);
+    // The decoded row holds every sample of a pixel, also where the planes are stored apart.
+    const uint64_t decodedBytes = bytesFor(d->width, uint32_t(d->bitsPerSample) * d->samplesPerPixel);
     const uint64_t deliveredRowBytes = bytesFor(d->width, uint32_t(deliveredBitsPerPixel(*d)));
-    if (storedRowBytes > kMaxBlockBytes || deliveredRowBytes > kMaxBlockBytes) return false;
+    if (decodedBytes > kMaxBlockBytes || deliveredRowBytes > kMaxBlockBytes) return false;
     uint32_t imageSize = 0;
     if (!paddedImageSize(int32_t(d->width), int32_t(d->height), deliveredBitsPerPixel(*d), &imageSize)) return false;
 
     d->tiled = entry(*reader, kTileWidth).present || entry(*reader, kTileOffsets).present;
+    // Neither decoder reads planes stored apart in tiles the same way; such previews are not written.
+    if (d->tiled && d->separatePlanes) return false;
     if (d->tiled) {
         if (!scalar(reader, kTileWidth, 0, &d->tileWidth) || !scalar(reader, kTileLength, 0, &d->tileLength))
             return false;
@@ -308,11 +313,10 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     return true;
 }
 
-int32_t deliveredBitsPerPixel(const TiffDirectory& d) {
-    if (d.colour == TiffColour::Grey) {
-        if (d.bitsPerSample == 1 || d.bitsPerSample == 4) return d.bitsPerSample;
-        return 8;  // 2-bit grey on true levels, 8-bit, and 16-bit to 8
-    }
-    if (d.colour == TiffColour::Palette) return d.bitsPerSample == 1 ? 1 : d.bitsPerSample == 8 ? 8 : 4;
-    return 24;
+DecodedRows expectedRows(const TiffDirectory& d) {
+    // JPEG's codec delivers RGB without extras; planes stored apart are interleaved without them.
+    const uint16_t samples = d.photometric == 6 || d.separatePlanes ? d.colourSamples : d.samplesPerPixel;
+    return DecodedRows{d.colour, uint8_t(d.bitsPerSample), uint8_t(samples), d.whiteIsZero, false};
 }
+
+int32_t deliveredBitsPerPixel(const TiffDirectory& d) { return deliveredBitsPerPixel(d.colour, d.bitsPerSample); }

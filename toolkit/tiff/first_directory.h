@@ -6,14 +6,12 @@
 
 #include <cstdint>
 
+#include "toolkit/tiff/decoded_rows.h"
 #include "toolkit/tiff/kernel_stream.h"
 
 // No strip, tile or delivered row may pass this: a preview this large is no preview, and one from a few
 // compressed bytes would make the host's process hold several times it.
 constexpr uint64_t kMaxBlockBytes = uint64_t(16) << 20;
-
-// The colour models the companion reads, each with its colour samples.
-enum class TiffColour : uint8_t { Grey, Palette, Rgb, Cmyk, YCbCr };
 
 struct TiffDirectory {
     bool littleEndian;
@@ -23,7 +21,7 @@ struct TiffDirectory {
     uint16_t samplesPerPixel;  // colour samples plus extra samples
     uint16_t colourSamples;
     uint16_t photometric;
-    TiffColour colour;
+    TiffColour colour;         // RGB for JPEG's YCbCr, which its codec delivers as RGB
     bool whiteIsZero;          // grey with MinIsWhite
     uint16_t compression;
     uint16_t predictor;        // 1 none, 2 horizontal differencing
@@ -46,5 +44,6 @@ struct TiffDirectory {
 // delivered row over kMaxBlockBytes. False for anything else. Leaves the stream's position anywhere.
 bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory);
 
-// Bits per pixel of the rows the host gets for this directory's image: 1, 4, 8 or 24.
+// The rows a decoder must deliver for this directory's image, and the host's bits per pixel for them.
+DecodedRows expectedRows(const TiffDirectory& directory);
 int32_t deliveredBitsPerPixel(const TiffDirectory& directory);
