@@ -36,13 +36,13 @@ struct KernelFileGuard {
 // The checks both decoders share come first, so that bytes of another kind, a damaged directory or an
 // image too large for a preview never reach a decoder; then only compressions we can name.
 int32_t openImage(int32_t handle, KernelStream* stream, DecoderGuard* decoder, TiffDirectory* directory,
-                  TiffImage* image) {
+                  TiffImage* image, DecodedRows* rows) {
     if (!openKernelStream(handle, stream) || !readFirstDirectory(stream, directory)) return ResultBadFormat;
     if (compressionName(directory->compression) == nullptr || !describeImage(stream, *directory, image))
         return ResultBadFormat;
     seekKernelStream(stream, 0);
     TiffDecoder* opened = nullptr;
-    const int32_t result = openTiffDecoder(stream, *directory, &opened);
+    const int32_t result = openTiffDecoder(stream, *directory, &opened, rows);
     decoder->reset(opened);
     return result;
 }
@@ -67,13 +67,13 @@ int32_t prepareBitmap(FltBitmap* bitmap, const TiffImage& image) {
     return ResultSuccess;
 }
 
-int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const TiffDirectory& directory,
+int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const DecodedRows& layout,
                     const TiffImage& image) {
     // The delivered row, and as far as a host that reads rows at its own bitmap's width would read, so
     // it never reads past the buffer. The conversion writes every delivered byte of every row; only the
     // bytes past them are zeroed, once.
-    const DecodedRows layout = expectedRows(directory);
-    const uint64_t decodedBytes = decodedRowBytes(layout, directory.width);
+    const uint32_t width = uint32_t(image.width);
+    const uint64_t decodedBytes = decodedRowBytes(layout, width);
     const uint32_t delivered = rowBytes(image.width, image.bitsPerPixel);
     const FltBitmap& bitmap = *request->bitmap;
     const int32_t hostBits = bitmap.bitsPerPixel > image.bitsPerPixel && bitmap.bitsPerPixel <= 32
@@ -88,7 +88,7 @@ int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const T
     for (int32_t index = 0; index < image.height; ++index) {
         const int32_t read = readTiffRow(decoder, index, decoded.get());
         if (read != ResultSuccess) return read;
-        convertRow(layout, directory.width, decoded.get(), row.get());
+        convertRow(layout, width, decoded.get(), row.get());
         int32_t flags = kRowFlagsEvery;
         if (index == 0) flags += kRowFlagFirst;
         if (index == image.height - 1) flags += kRowFlagLast;
@@ -106,7 +106,8 @@ FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) {
     DecoderGuard decoder;
     TiffDirectory directory;
     TiffImage image;
-    if (openImage(request->fileHandle, &stream, &decoder, &directory, &image) != ResultSuccess)
+    DecodedRows rows;
+    if (openImage(request->fileHandle, &stream, &decoder, &directory, &image, &rows) != ResultSuccess)
         return ResultNotRecognized;
     FltFileInfo* info = request->fileInfo;
     uint32_t imageSize = 0;
@@ -127,9 +128,10 @@ FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
     DecoderGuard decoder;
     TiffDirectory directory;
     TiffImage image;
-    const int32_t opened = openImage(handle, &stream, &decoder, &directory, &image);
+    DecodedRows rows;
+    const int32_t opened = openImage(handle, &stream, &decoder, &directory, &image, &rows);
     if (opened != ResultSuccess) return opened;
     const int32_t prepared = prepareBitmap(request->bitmap, image);
     if (prepared != ResultSuccess) return prepared;
-    return deliverRows(request, decoder.get(), directory, image);
+    return deliverRows(request, decoder.get(), rows, image);
 }

@@ -226,7 +226,7 @@ bool checkBlocks(Reader* reader, TiffDirectory* d, uint64_t uncompressedBlockByt
     for (uint32_t i = 0; i < d->blockCount; ++i) {
         uint32_t at = 0, bytes = 0;
         if (!valueAt(reader, offsets, i, &at) || !valueAt(reader, counts, i, &bytes)) return false;
-        if (bytes == 0 || uint64_t(at) + bytes > reader->stream->size) return false;
+        if (bytes == 0 || bytes > kMaxBlockBytes || uint64_t(at) + bytes > reader->stream->size) return false;
         if (d->compression != 1) continue;
         // Uncompressed data must hold its block whole; the last strip of a plane holds only its rows.
         uint64_t needed = uncompressedBlockBytes;
@@ -311,6 +311,13 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     if (!checkLayout(&reader, &d)) return false;
     *directory = d;
     return true;
+}
+
+bool blockLocation(KernelStream* stream, const TiffDirectory& d, uint32_t index, uint32_t* offset, uint32_t* bytes) {
+    Reader reader{stream, d.littleEndian, {}};
+    const Entry offsets{true, d.blockOffsetsType, d.blockCount, d.blockOffsetsAt};
+    const Entry counts{true, d.blockCountsType, d.blockCount, d.blockCountsAt};
+    return valueAt(&reader, offsets, index, offset) && valueAt(&reader, counts, index, bytes);
 }
 
 DecodedRows expectedRows(const TiffDirectory& d) {

@@ -39,10 +39,15 @@ struct TiffDirectory {
     uint8_t fillOrder;         // 1 high bit first, 2 low bit first
 };
 
-// Reads and checks the first directory: every entry's data and every strip or tile inside the file,
-// the tags the image's kind needs present and consistent, a kind we read, and no strip, tile or
-// delivered row over kMaxBlockBytes. False for anything else. Leaves the stream's position anywhere.
+// Reads and checks the first directory: every entry's data and every strip or tile inside the file, the
+// tags the image's kind needs present and consistent, a kind we read, and no strip or tile (stored or
+// decoded) and no decoded or delivered row over kMaxBlockBytes. False for anything else. Leaves the
+// stream's position anywhere.
 bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory);
+
+// Where strip or tile index (counted over every plane) lies in the file; false when it cannot be read.
+bool blockLocation(KernelStream* stream, const TiffDirectory& directory, uint32_t index, uint32_t* offset,
+                   uint32_t* bytes);
 
 // The rows a decoder must deliver for this directory's image, and the host's bits per pixel for them.
 DecodedRows expectedRows(const TiffDirectory& directory);

@@ -155,7 +155,8 @@ int32_t readTiledRow(TiffDecoder* decoder, uint32_t row, uint8_t* out) {
 
 }  // namespace
 
-int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder) {
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        DecodedRows* rows) {
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
     opened->directory = directory;
@@ -166,6 +167,7 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
         return result;
     }
     *decoder = opened;
+    *rows = expectedRows(directory);
     return ResultSuccess;
 }
 

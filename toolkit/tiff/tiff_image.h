@@ -24,11 +24,13 @@ struct TiffImage {
 struct TiffDecoder;
 
 // Opens the first image of the TIFF file in stream, whose directory passed readFirstDirectory, to
-// deliver rows as expectedRows(directory) says. ResultSuccess with *decoder set; ResultBadFormat for a
-// file this target's decoder does not read so; ResultNoMemory.
-int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder);
+// deliver rows with the samples expectedRows(directory) says. ResultSuccess with *decoder and *rows (the
+// exact layout, which may differ from the expected one in the order of red and blue and in grey's
+// photometric) set; ResultBadFormat for a file this target's decoder does not read so; ResultNoMemory.
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        DecodedRows* rows);
 // Decodes row (rows are read top first, each once, in order) into out, which holds
-// decodedRowBytes(expectedRows(directory), width) bytes. ResultSuccess, or ResultReadError when the data
+// decodedRowBytes(*rows, width) bytes. ResultSuccess, or ResultReadError when the data
 // cannot be decoded.
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out);
 void closeTiffDecoder(TiffDecoder* decoder);
