@@ -5,7 +5,7 @@
 #include <new>
 
 #include "filter/result_codes.h"
-#include "toolkit/tiff/planar_rows.h"
+#include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/tiff_image.h"
 
 struct TiffDecoder {
@@ -16,11 +16,11 @@ struct TiffDecoder {
     uint8_t* tileBand = nullptr;  // one row of tiles, as whole decoded rows
     int64_t bandTop = -1;         // the first image row the band holds
     bool planar = false;
-    PlanarRows planes{};
+    StripRows planes{};
     ~TiffDecoder() {
         delete[] tile;
         delete[] tileBand;
-        closePlanarRows(&planes);
+        closeStripRows(&planes);
         if (tiff != nullptr) TIFFClose(tiff);
     }
 };
@@ -114,7 +114,7 @@ int32_t prepare(TiffDecoder* decoder) {
     if (d.separatePlanes) {
         decoder->planar = true;
         if ((uint64_t(d.width) * d.bitsPerSample + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff))) return ResultBadFormat;
-        return openPlanarRows(&decoder->planes, d, decodePlaneStrip, decoder);
+        return openStripRows(&decoder->planes, d, decodePlaneStrip, decoder);
     }
     if (d.tiled) return tileGeometryFits(decoder) ? ResultSuccess : ResultBadFormat;
     return uint64_t(TIFFScanlineSize64(tiff)) == decoder->decodedBytes ? ResultSuccess : ResultBadFormat;
@@ -172,7 +172,7 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->planar) return readPlanarRow(&decoder->planes, uint32_t(row), out);
+    if (decoder->planar) return readStripRow(&decoder->planes, uint32_t(row), out);
     if (decoder->directory.tiled) return readTiledRow(decoder, uint32_t(row), out);
     return TIFFReadScanline(decoder->tiff, out, uint32_t(row), 0) < 0 ? ResultReadError : ResultSuccess;
 }

@@ -1,4 +1,4 @@
-// Uncompressed, PackBits and Deflate strips, bit order, byte order and horizontal differencing.
+// Uncompressed, PackBits, LZW and Deflate strips, bit order, byte order and horizontal differencing.
 #include "toolkit/tiff/strip_decoder.h"
 
 #include <zlib.h>
@@ -56,6 +56,90 @@ bool inflateStrip(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t ou
     return full;
 }
 
+// TIFF's LZW: codes of 9 to 12 bits, high bit first, one bit wider a code early. The strip must be
+// filled; the table is rebuilt at each clear code. The old, low-bit-first variant is not read.
+class LzwDecoder {
+public:
+    LzwDecoder(const uint8_t* in, uint64_t inBytes) : in_(in), inBits_(inBytes * 8) {}
+
+    bool decode(uint8_t* out, uint64_t outBytes) {
+        if (inBits_ >= 16 && in_[0] == 0 && (in_[1] & 1) != 0) return false;
+        uint64_t filled = 0;
+        int32_t previous = -1;
+        reset();
+        while (filled < outBytes) {
+            int32_t code = 0;
+            if (!nextCode(&code) || code == kEnd) break;
+            if (code == kClear) {
+                reset();
+                previous = -1;
+                continue;
+            }
+            if (previous < 0) {
+                if (code > 255) return false;
+                out[filled++] = uint8_t(code);
+                previous = code;
+                continue;
+            }
+            if (code > next_ || next_ >= kTableSize) return false;
+            // A code not yet in the table is the previous string and its own first byte.
+            const uint8_t first = code == next_ ? first_[previous] : first_[code];
+            prefix_[next_] = uint16_t(previous);
+            first_[next_] = first_[previous];
+            last_[next_] = first;
+            length_[next_] = uint16_t(length_[previous] + 1);
+            ++next_;
+            if (next_ + 1 >= (1 << width_) && width_ < 12) ++width_;
+            filled += emit(code, out + filled, outBytes - filled);
+            previous = code;
+        }
+        return filled == outBytes;
+    }
+
+private:
+    static constexpr int32_t kClear = 256;
+    static constexpr int32_t kEnd = 257;
+    static constexpr int32_t kTableSize = 4096;
+
+    void reset() {
+        for (int32_t i = 0; i < 256; ++i) {
+            first_[i] = last_[i] = uint8_t(i);
+            length_[i] = 1;
+        }
+        next_ = 258;
+        width_ = 9;
+    }
+
+    bool nextCode(int32_t* code) {
+        if (bit_ + uint64_t(width_) > inBits_) return false;
+        uint32_t value = 0;
+        for (int32_t i = 0; i < width_; ++i, ++bit_)
+            value = value << 1 | ((in_[bit_ / 8] >> (7 - bit_ % 8)) & 1u);
+        *code = int32_t(value);
+        return true;
+    }
+
+    // Writes the string of code, cut at room; the bytes written.
+    uint64_t emit(int32_t code, uint8_t* out, uint64_t room) {
+        const uint64_t length = length_[code];
+        for (uint64_t at = length; at-- > 0;) {
+            if (at < room) out[at] = last_[code];
+            code = prefix_[code];
+        }
+        return length < room ? length : room;
+    }
+
+    const uint8_t* in_;
+    uint64_t inBits_;
+    uint64_t bit_ = 0;
+    int32_t next_ = 258;
+    int32_t width_ = 9;
+    uint16_t prefix_[kTableSize] = {};
+    uint8_t first_[kTableSize] = {};
+    uint8_t last_[kTableSize] = {};
+    uint16_t length_[kTableSize] = {};
+};
+
 void toMachineOrder16(uint8_t* data, uint64_t bytes) {
     for (uint64_t i = 0; i + 1 < bytes; i += 2) {
         const uint8_t first = data[i];
@@ -64,21 +148,23 @@ void toMachineOrder16(uint8_t* data, uint64_t bytes) {
     }
 }
 
-// One sample per pixel in a plane: each sample is the difference to the one on its left.
+// Each sample is the difference to the same sample of the pixel on its left.
 void undoDifferencing(const TiffDirectory& d, uint8_t* data, uint64_t bytes) {
-    const uint64_t rowBytes = uint64_t(d.width) * d.bitsPerSample / 8;
+    const uint32_t stride = d.separatePlanes ? 1 : d.samplesPerPixel;
+    const uint64_t samples = uint64_t(d.width) * stride;
+    const uint64_t rowBytes = samples * d.bitsPerSample / 8;
     for (uint64_t row = 0; row + rowBytes <= bytes; row += rowBytes) {
+        uint8_t* at = data + row;
         if (d.bitsPerSample == 8) {
-            for (uint64_t x = 1; x < rowBytes; ++x) data[row + x] = uint8_t(data[row + x] + data[row + x - 1]);
+            for (uint64_t i = stride; i < samples; ++i) at[i] = uint8_t(at[i] + at[i - stride]);
             continue;
         }
-        uint16_t previous;
-        std::memcpy(&previous, data + row, 2);
-        for (uint64_t x = 2; x + 1 < rowBytes; x += 2) {
-            uint16_t value;
-            std::memcpy(&value, data + row + x, 2);
-            previous = uint16_t(previous + value);
-            std::memcpy(data + row + x, &previous, 2);
+        for (uint64_t i = stride; i < samples; ++i) {
+            uint16_t left, value;
+            std::memcpy(&left, at + (i - stride) * 2, 2);
+            std::memcpy(&value, at + i * 2, 2);
+            value = uint16_t(value + left);
+            std::memcpy(at + i * 2, &value, 2);
         }
     }
 }
@@ -86,7 +172,7 @@ void undoDifferencing(const TiffDirectory& d, uint8_t* data, uint64_t bytes) {
 }  // namespace
 
 bool stripDecoderReads(uint16_t compression) {
-    return compression == 1 || compression == 32773 || compression == 8 || compression == 32946;
+    return compression == 1 || compression == 32773 || compression == 5 || compression == 8 || compression == 32946;
 }
 
 int32_t decodeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes) {
@@ -107,6 +193,10 @@ int32_t decodeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes)
         if (decoded) std::memcpy(out, raw.get(), size_t(bytes));
     } else if (d.compression == 32773) {
         decoded = unpackBits(raw.get(), stored, out, bytes);
+    } else if (d.compression == 5) {
+        std::unique_ptr<LzwDecoder> lzw(new (std::nothrow) LzwDecoder(raw.get(), stored));
+        if (lzw == nullptr) return ResultNoMemory;
+        decoded = lzw->decode(out, bytes);
     } else {
         decoded = inflateStrip(raw.get(), stored, out, bytes);
     }

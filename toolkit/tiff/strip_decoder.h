@@ -1,6 +1,7 @@
-// The companion's own decoder of single strips, for what the Windows Imaging Component does not read:
-// planes stored apart, uncompressed, PackBits or Deflate, with or without horizontal differencing. It
-// decodes as libtiff does, so both targets give the same rows.
+// The companion's own decoder of single strips, for what the Windows Imaging Component does not read or
+// reads otherwise than libtiff: planes stored apart, 2-bit grey, 16-bit samples in big-endian order.
+// Uncompressed, PackBits, LZW or Deflate, with or without horizontal differencing; it decodes as libtiff
+// does, so both targets give the same rows.
 #pragma once
 
 #include <cstdint>

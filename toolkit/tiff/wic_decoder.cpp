@@ -6,7 +6,7 @@
 #include <new>
 
 #include "filter/result_codes.h"
-#include "toolkit/tiff/planar_rows.h"
+#include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/strip_decoder.h"
 #include "toolkit/tiff/tiff_image.h"
 #include "toolkit/tiff/wic_kernel_istream.h"
@@ -74,13 +74,13 @@ struct TiffDecoder {
     TiffDirectory directory{};
     DecodedRows rows{};
     uint32_t decodedBytes = 0;
-    // Planes stored apart, which WIC does not read, come from the companion's own strip decoder.
-    bool planar = false;
+    // What WIC does not read as libtiff does comes from the companion's own strip decoder.
+    bool ownStrips = false;
     StripSource strips{};
-    PlanarRows planes{};
+    StripRows stripRows{};
     // WIC holds references to the stream until the decoder goes, so release in reverse order of making.
     ~TiffDecoder() {
-        closePlanarRows(&planes);
+        closeStripRows(&stripRows);
         releaseAndClear(frame);
         releaseAndClear(decoder);
         releaseAndClear(stream);
@@ -91,10 +91,12 @@ struct TiffDecoder {
 namespace {
 
 // WIC must hand over the samples the directory describes (in either order of red and blue), so that the
-// shared conversion sees what libtiff would deliver.
+// shared conversion sees what libtiff would deliver. 4-bit RGB comes as 8-bit, each sample times 17: the
+// rule's own scale.
 bool formatMatches(const DecodedRows& wic, const DecodedRows& expected) {
-    return wic.colour == expected.colour && wic.bitsPerSample == expected.bitsPerSample &&
-           wic.samplesPerPixel == expected.samplesPerPixel;
+    const bool fourBitRgb = expected.colour == TiffColour::Rgb && expected.bitsPerSample == 4;
+    return wic.colour == expected.colour && wic.samplesPerPixel == expected.samplesPerPixel &&
+           (wic.bitsPerSample == expected.bitsPerSample || (fourBitRgb && wic.bitsPerSample == 8));
 }
 
 int32_t describe(TiffDecoder* decoder) {
@@ -123,17 +125,22 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
     return describe(decoder);
 }
 
+// WIC reads neither JPEG in TIFF nor planes stored apart, refuses 2-bit grey, and hands 16-bit samples
+// of big-endian files over in the file's order. Those in strips come from our own strip decoder.
+bool needsOwnStrips(const TiffDirectory& d) {
+    return d.separatePlanes || (d.colour == TiffColour::Grey && d.bitsPerSample == 2) ||
+           (d.bitsPerSample == 16 && !d.littleEndian);
+}
+
 int32_t open(TiffDecoder* decoder, KernelStream* stream) {
     const TiffDirectory& d = decoder->directory;
-    // WIC reads neither JPEG in TIFF nor planes stored apart; of these, only the planes in strips our
-    // own decoder reads are taken.
     if (d.compression == 7) return ResultBadFormat;
-    if (!d.separatePlanes) return openFrame(decoder, stream);
-    if (!stripDecoderReads(d.compression)) return ResultBadFormat;
-    decoder->planar = true;
+    if (!needsOwnStrips(d)) return openFrame(decoder, stream);
+    if (d.tiled || !stripDecoderReads(d.compression)) return ResultBadFormat;
+    decoder->ownStrips = true;
     decoder->rows = expectedRows(d);
     decoder->strips = StripSource{stream, d};
-    return openPlanarRows(&decoder->planes, d, decodeStrip, &decoder->strips);
+    return openStripRows(&decoder->stripRows, d, decodeStrip, &decoder->strips);
 }
 
 }  // namespace
@@ -154,7 +161,7 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->planar) return readPlanarRow(&decoder->planes, uint32_t(row), out);
+    if (decoder->ownStrips) return readStripRow(&decoder->stripRows, uint32_t(row), out);
     const WICRect rect = {0, row, int32_t(decoder->directory.width), 1};
     const HRESULT status = decoder->frame->CopyPixels(&rect, decoder->decodedBytes, decoder->decodedBytes, out);
     return FAILED(status) ? resultFor(status, ResultReadError) : ResultSuccess;

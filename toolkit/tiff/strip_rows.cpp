@@ -1,5 +1,5 @@
-// Separate planes interleaved into decoded rows.
-#include "toolkit/tiff/planar_rows.h"
+// Rows out of decoded strips, separate planes interleaved.
+#include "toolkit/tiff/strip_rows.h"
 
 #include <cstring>
 #include <new>
@@ -8,15 +8,15 @@
 
 namespace {
 
-uint64_t stripBytesOf(const PlanarRows& rows) { return rows.planeRowBytes * rows.directory.rowsPerStrip; }
+uint64_t stripBytesOf(const StripRows& rows) { return rows.planeRowBytes * rows.directory.rowsPerStrip; }
 
-int32_t holdStrip(PlanarRows* rows, uint32_t stripOfPlane) {
+int32_t holdStrip(StripRows* rows, uint32_t stripOfPlane) {
     const TiffDirectory& d = rows->directory;
     const uint32_t stripsPerPlane = (d.height + d.rowsPerStrip - 1) / d.rowsPerStrip;
     const uint32_t top = stripOfPlane * d.rowsPerStrip;
     const uint32_t stripRows = d.height - top < d.rowsPerStrip ? d.height - top : d.rowsPerStrip;
     rows->stripHeld = -1;
-    for (uint32_t plane = 0; plane < d.colourSamples; ++plane) {
+    for (uint32_t plane = 0; plane < rows->planes; ++plane) {
         const int32_t decoded = rows->decode(rows->context, plane * stripsPerPlane + stripOfPlane, rows->strips[plane],
                                              rows->planeRowBytes * stripRows);
         if (decoded != ResultSuccess) return decoded;
@@ -27,17 +27,19 @@ int32_t holdStrip(PlanarRows* rows, uint32_t stripOfPlane) {
 
 }  // namespace
 
-int32_t openPlanarRows(PlanarRows* rows, const TiffDirectory& directory, StripDecoder decode, void* context) {
-    *rows = PlanarRows{directory, decode, context, (uint64_t(directory.width) * directory.bitsPerSample + 7) / 8,
-                       {}, -1};
-    for (uint32_t plane = 0; plane < directory.colourSamples; ++plane) {
+int32_t openStripRows(StripRows* rows, const TiffDirectory& directory, StripDecoder decode, void* context) {
+    const uint32_t planes = directory.separatePlanes ? directory.colourSamples : 1;
+    const uint32_t samplesPerPlane = directory.separatePlanes ? 1 : directory.samplesPerPixel;
+    const uint64_t planeRowBytes = (uint64_t(directory.width) * directory.bitsPerSample * samplesPerPlane + 7) / 8;
+    *rows = StripRows{directory, decode, context, planes, planeRowBytes, {}, -1};
+    for (uint32_t plane = 0; plane < planes; ++plane) {
         rows->strips[plane] = new (std::nothrow) uint8_t[size_t(stripBytesOf(*rows))];
         if (rows->strips[plane] == nullptr) return ResultNoMemory;
     }
     return ResultSuccess;
 }
 
-int32_t readPlanarRow(PlanarRows* rows, uint32_t row, uint8_t* out) {
+int32_t readStripRow(StripRows* rows, uint32_t row, uint8_t* out) {
     const TiffDirectory& d = rows->directory;
     const uint32_t strip = row / d.rowsPerStrip;
     if (rows->stripHeld != int64_t(strip)) {
@@ -45,7 +47,11 @@ int32_t readPlanarRow(PlanarRows* rows, uint32_t row, uint8_t* out) {
         if (held != ResultSuccess) return held;
     }
     const uint64_t at = uint64_t(row - strip * d.rowsPerStrip) * rows->planeRowBytes;
-    const uint32_t samples = d.colourSamples;
+    if (rows->planes == 1) {
+        std::memcpy(out, rows->strips[0] + at, size_t(rows->planeRowBytes));
+        return ResultSuccess;
+    }
+    const uint32_t samples = rows->planes;
     if (d.bitsPerSample >= 8) {
         const uint32_t sampleBytes = d.bitsPerSample / 8u;
         for (uint32_t plane = 0; plane < samples; ++plane) {
@@ -71,7 +77,7 @@ int32_t readPlanarRow(PlanarRows* rows, uint32_t row, uint8_t* out) {
     return ResultSuccess;
 }
 
-void closePlanarRows(PlanarRows* rows) {
+void closeStripRows(StripRows* rows) {
     for (uint8_t*& strip : rows->strips) {
         delete[] strip;
         strip = nullptr;
