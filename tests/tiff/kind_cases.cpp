@@ -17,6 +17,7 @@ const std::vector<KindCase>& kindCases() {
         {"grey2-miniswhite-packbits.tif", "grey2.pgm", 8, kRgba, true},
         {"grey4-miniswhite.tif", "grey4.pgm", 4, kRgba, true},
         {"grey8-jpeg.tif", nullptr, 8, kRgba, false},
+        {"greya8-zip.tif", "grey8.pgm", 8, kRules, true},
         {"grey16-none.tif", "grey16.pgm", 8, kRules, true},
         {"grey16-zip-predictor.tif", "grey16.pgm", 8, kRules, true},
         {"grey16-bigendian-lzw-predictor.tif", "grey16.pgm", 8, kRules, true},
