@@ -96,14 +96,14 @@ bool valueAt(Reader* reader, const Entry& e, uint32_t index, uint32_t* value) {
 }
 
 // The single value of a tag, or fallback when the tag is absent; false for a present tag that holds no
-// usable value.
+// usable value or more than one (libtiff ignores such a tag, which would make it read another image).
 bool scalar(Reader* reader, uint16_t tag, uint32_t fallback, uint32_t* value) {
     const Entry& e = entry(*reader, tag);
     if (!e.present) {
         *value = fallback;
         return true;
     }
-    return valueAt(reader, e, 0, value);
+    return e.count == 1 && valueAt(reader, e, 0, value);
 }
 
 bool readEntries(Reader* reader, uint64_t directoryAt) {
@@ -112,11 +112,15 @@ bool readEntries(Reader* reader, uint64_t directoryAt) {
     if (directoryAt < 8 || !readExactly(stream, directoryAt, countBytes, sizeof countBytes)) return false;
     const uint16_t count = word16(countBytes, reader->little);
     if (count == 0 || directoryAt + 2 + uint64_t(count) * 12 + 4 > stream->size) return false;
+    uint32_t previousTag = 0;
     for (uint16_t i = 0; i < count; ++i) {
         const uint64_t at = directoryAt + 2 + uint64_t(i) * 12;
         uint8_t bytes[12];
         if (!readExactly(stream, at, bytes, sizeof bytes)) return false;
         const uint16_t tag = word16(bytes, reader->little);
+        // The format keeps entries in ascending order; the Windows decoder refuses others.
+        if (i > 0 && tag <= previousTag) return false;
+        previousTag = tag;
         const uint16_t type = word16(bytes + 2, reader->little);
         const uint32_t values = word32(bytes + 4, reader->little);
         const uint64_t dataBytes = uint64_t(values) * typeSize(type);
@@ -127,7 +131,6 @@ bool readEntries(Reader* reader, uint64_t directoryAt) {
         }
         Entry* wanted = entryFor(reader, tag);
         if (wanted == nullptr || typeSize(type) == 0) continue;
-        if (wanted->present) return false;  // a tag given twice has no one meaning
         *wanted = Entry{true, type, values, dataAt};
     }
     return true;
@@ -305,9 +308,13 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     d.predictor = uint16_t(predictor > 0xFFFF ? 0 : predictor);
     d.fillOrder = uint8_t(fillOrder > 2 ? 0 : fillOrder);
     if (!readSamples(&reader, &d) || !describeColour(&reader, &d) || !describeCoding(&d)) return false;
+    // Extra samples must be declared as such: the Windows decoder refuses undeclared ones, libtiff guesses.
     if (d.samplesPerPixel < d.colourSamples) return false;
     const Entry& extra = entry(reader, kExtraSamples);
-    if (extra.present && extra.count != uint32_t(d.samplesPerPixel - d.colourSamples)) return false;
+    const uint32_t extras = uint32_t(d.samplesPerPixel - d.colourSamples);
+    if (extras > 0 ? !extra.present || extra.count != extras : extra.present) return false;
+    // 4-bit RGB with extras is read by neither decoder as the rules want.
+    if (d.colour == TiffColour::Rgb && d.bitsPerSample == 4 && extras > 0) return false;
     if (!checkLayout(&reader, &d)) return false;
     *directory = d;
     return true;

@@ -15,12 +15,11 @@ struct TiffDecoder {
     uint8_t* tile = nullptr;      // one decoded tile
     uint8_t* tileBand = nullptr;  // one row of tiles, as whole decoded rows
     int64_t bandTop = -1;         // the first image row the band holds
-    bool planar = false;
-    StripRows planes{};
+    StripRows strips{};  // strips, whole, of every image that is not tiled
     ~TiffDecoder() {
         delete[] tile;
         delete[] tileBand;
-        closeStripRows(&planes);
+        closeStripRows(&strips);
         if (tiff != nullptr) TIFFClose(tiff);
     }
 };
@@ -97,7 +96,9 @@ bool tileGeometryFits(TiffDecoder* decoder) {
     return tileBytes == tileRowBytes * d.tileLength && decoder->decodedBytes * d.tileLength <= kMaxBlockBytes;
 }
 
-int32_t decodePlaneStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes) {
+// Whole strips, as the Windows decoder reads them: a strip whose data is damaged anywhere gives none of
+// its rows on either target.
+int32_t decodeWholeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes) {
     TIFF* tiff = static_cast<TiffDecoder*>(context)->tiff;
     const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, out, tmsize_t(bytes));
     return got >= 0 && uint64_t(got) >= bytes ? ResultSuccess : ResultReadError;
@@ -111,13 +112,11 @@ int32_t prepare(TiffDecoder* decoder) {
     if (d.photometric == PHOTOMETRIC_YCBCR && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         return ResultBadFormat;
     decoder->decodedBytes = decodedRowBytes(expectedRows(d), d.width);
-    if (d.separatePlanes) {
-        decoder->planar = true;
-        if ((uint64_t(d.width) * d.bitsPerSample + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff))) return ResultBadFormat;
-        return openStripRows(&decoder->planes, d, decodePlaneStrip, decoder);
-    }
     if (d.tiled) return tileGeometryFits(decoder) ? ResultSuccess : ResultBadFormat;
-    return uint64_t(TIFFScanlineSize64(tiff)) == decoder->decodedBytes ? ResultSuccess : ResultBadFormat;
+    const uint32_t samplesPerPlane = d.separatePlanes ? 1 : d.samplesPerPixel;
+    if ((uint64_t(d.width) * d.bitsPerSample * samplesPerPlane + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff)))
+        return ResultBadFormat;
+    return openStripRows(&decoder->strips, d, decodeWholeStrip, decoder);
 }
 
 // Decodes one row of tiles into whole decoded rows, which rows are then handed out of.
@@ -172,9 +171,8 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->planar) return readStripRow(&decoder->planes, uint32_t(row), out);
     if (decoder->directory.tiled) return readTiledRow(decoder, uint32_t(row), out);
-    return TIFFReadScanline(decoder->tiff, out, uint32_t(row), 0) < 0 ? ResultReadError : ResultSuccess;
+    return readStripRow(&decoder->strips, uint32_t(row), out);
 }
 
 void closeTiffDecoder(TiffDecoder* decoder) { delete decoder; }
