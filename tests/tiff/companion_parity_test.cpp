@@ -1,6 +1,8 @@
-// The parity set: binary-header EPS files found by fuzzing the preview load, most of them damaged. Every
-// target must give the answers committed beside them (made natively by preview-answers), so a host gets
-// the same answer from the same file everywhere.
+// The parity set: binary-header EPS files found by fuzzing the preview load for 20 minutes (those with
+// the binary magic as found, the others behind the header the fuzz host puts in front of them), the set
+// minimised to what reaches different code. Most are damaged. Every target must give the answers
+// committed beside them (made natively: `preview-answers *.eps > answers.txt`), so a host gets the same
+// answer from the same file everywhere.
 #include <gtest/gtest.h>
 
 #include <sstream>
