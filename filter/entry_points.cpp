@@ -1,6 +1,7 @@
 // fltInfo and fltLoad: identify a file and hand it to the branch that reads it.
 #include "filter/byte_text.h"
 #include "filter/entry_points.h"
+#include "filter/record_layout.h"
 #include "filter/result_codes.h"
 #include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
