@@ -21,6 +21,18 @@ else
   WINEARCH=win32
 fi
 export WINEPREFIX WINEARCH WINEDEBUG="${WINEDEBUG:--all}"
+wine=wine
+if [ "$WINEARCH" = win64 ]; then
+  # Debian's wine command starts the 32-bit loader, which hands a 64-bit program on to the 64-bit one;
+  # starting that one directly saves the hand-over (about 80 ms) on every run.
+  for loader in "$(command -v wine64 2>/dev/null)" /usr/lib/wine/wine64; do
+    if [ -x "$loader" ]; then
+      wine=$loader
+      export WINELOADER="$loader"
+      break
+    fi
+  done
+fi
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 if [ "$1" = "--down" ]; then
   wineserver -k </dev/null >/dev/null 2>&1
@@ -38,7 +50,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 if [ "$1" = "--up" ]; then
   wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
   exit 0
 fi
-exec wine "$@"
+exec "$wine" "$@"
