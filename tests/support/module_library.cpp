@@ -50,10 +50,10 @@ void releaseLibrary(void* library) {
 bool loadModuleLibrary(const std::string& path, ModuleLibrary* library) {
     library->handle = loadLibraryAt(path);
     if (library->handle == nullptr) return false;
-    library->dllMain = reinterpret_cast<DllMainEntry>(entryPoint(library->handle, 1, "DllMain"));
-    library->info = reinterpret_cast<FltInfoEntry>(entryPoint(library->handle, 100, "fltInfo"));
-    library->load = reinterpret_cast<FltLoadEntry>(entryPoint(library->handle, 101, "fltLoad"));
-    library->save = reinterpret_cast<FltSaveEntry>(entryPoint(library->handle, 102, "fltSave"));
+    library->dllMain = reinterpret_cast<DllMainEntry>(entryPoint(library->handle, FltOrdinalDllMain, "DllMain"));
+    library->info = reinterpret_cast<FltInfoEntry>(entryPoint(library->handle, FltOrdinalInfo, "fltInfo"));
+    library->load = reinterpret_cast<FltLoadEntry>(entryPoint(library->handle, FltOrdinalLoad, "fltLoad"));
+    library->save = reinterpret_cast<FltSaveEntry>(entryPoint(library->handle, FltOrdinalSave, "fltSave"));
     return library->dllMain && library->info && library->load && library->save;
 }
 

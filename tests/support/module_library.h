@@ -5,9 +5,6 @@
 
 #include "filter/host_records.h"
 
-using FltInfoEntry = int32_t(FLT_CALL*)(FltInfoRequest*);
-using FltLoadEntry = int32_t(FLT_CALL*)(FltLoadRequest*);
-using FltSaveEntry = int32_t(FLT_CALL*)(FltSaveRequest*);
 using DllMainEntry = int32_t(FLT_CALL*)(void* module, uint32_t reason, void* reserved);
 
 struct ModuleLibrary {

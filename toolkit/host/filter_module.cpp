@@ -56,9 +56,9 @@ bool loadFilterModule(const std::string& path, FilterModule* module, std::string
         return false;
     }
 #endif
-    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, 100, "fltInfo"));
-    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, 101, "fltLoad"));
-    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, 102, "fltSave"));
+    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, FltOrdinalInfo, "fltInfo"));
+    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, FltOrdinalLoad, "fltLoad"));
+    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, FltOrdinalSave, "fltSave"));
     if (module->info && module->load && module->save) return true;
     *error = path + " lacks the entry points fltInfo, fltLoad and fltSave";
     unloadFilterModule(module);

@@ -6,10 +6,6 @@
 
 #include "filter/host_records.h"
 
-using FltInfoEntry = int32_t(FLT_CALL*)(FltInfoRequest*);
-using FltLoadEntry = int32_t(FLT_CALL*)(FltLoadRequest*);
-using FltSaveEntry = int32_t(FLT_CALL*)(FltSaveRequest*);
-
 struct FilterModule {
     void* library = nullptr;
     FltInfoEntry info = nullptr;

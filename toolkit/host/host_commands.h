@@ -1,4 +1,5 @@
-// The three commands of epsfilter, each run over a loaded filter module.
+// The three commands of epsfilter, each run over a loaded filter module. Any file name may be "-" for
+// standard input or standard output.
 #pragma once
 
 #include <cstdio>
@@ -22,5 +23,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int runInfoCommand(const HostContext& context, const std::vector<std::string>& files);
-int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile);
+// requestedFormat: "png", "pgm", "ppm" or "pnm" from --format, or empty to choose by the output's name.
+int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile,
+                   const std::string& requestedFormat);
 int runSaveCommand(const HostContext& context, const std::string& inputFile, const std::string& epsFile);

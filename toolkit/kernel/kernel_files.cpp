@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "toolkit/kernel/kernel_counters.h"
+#include "toolkit/kernel/kernel_last_error.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 #include "toolkit/kernel/system_file.h"
 
@@ -112,6 +113,7 @@ int32_t FLT_CALL openFile(const char* name, int32_t openFlags, int32_t permissio
         return handle;
     }
     systemClose(descriptor);
+    rememberTooManyOpenFiles();
     return -1;
 }
 

@@ -1,5 +1,6 @@
 // What the toolkit's kernel offers its hosts and tests beyond the services the module imports:
-// releasing bitmap storage and palettes, reading a palette back, and the test controls.
+// releasing bitmap storage and palettes, reading a palette back, the last system error, and the test
+// controls.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@ KERNEL_API int32_t FLT_CALL KernelFreeBitmap(FltBitmap* bitmap);
 KERNEL_API int32_t FLT_CALL KernelDestroyPalette(uintptr_t palette);
 // The entries of a palette (blue, green, red, 0 each) and their number; null for an unknown handle.
 KERNEL_API const uint8_t* FLT_CALL KernelPaletteEntries(uintptr_t palette, int32_t* count);
+
+// The calling thread's last system error beneath the kernel's files (errno off Windows, a Windows
+// error code on it), or 0 when none was seen since the thread began or last cleared it. The module's
+// results say only that an open or a write failed; a host reads this to tell its user why.
+KERNEL_API int32_t FLT_CALL KernelLastSystemError(void);
+KERNEL_API void FLT_CALL KernelClearLastSystemError(void);
 
 // Test controls. Counting starts when a control is set; 0 turns a control off.
 // The n-th allocation (203, 204) from now on fails.
