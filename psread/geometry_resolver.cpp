@@ -13,9 +13,10 @@
 
 namespace {
 
-// Once a file proves long its statements are read in blocks this large; the storage lives on the
-// stack for the one call.
-constexpr uint32_t kResolverReadAhead = 32768;
+// Once a file proves long its statements are read in blocks this large. The storage lives on the stack
+// for the one call, and hosts call from threads of their own with stacks we do not know: larger blocks
+// gain nothing measurable, as the kernel reads ahead itself.
+constexpr uint32_t kResolverReadAhead = 8192;
 
 // The one place that releases: the read-ahead given back first, so that the position is where reading
 // byte by byte would have left it on every path, then the statement buffer, then the entries in table
@@ -27,7 +28,7 @@ struct ResolverStorage {
     uint8_t readAhead[kResolverReadAhead];
     ~ResolverStorage() {
         closeStatementSource(&source);
-        KernelFree(statement);
+        if (statement != nullptr) KernelFree(statement);
         releaseDefinitions(&table);
     }
 };
@@ -38,7 +39,7 @@ bool isDefinition(const char* text, int32_t length) {
 
 }  // namespace
 
-int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
+int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, ImageDataForm* dataForm) {
     ResolverStorage storage;
     storage.statement = statementBuffer;
     initDefinitions(&storage.table);
@@ -52,6 +53,9 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
     int32_t length = 0;
     char endWord[kEndWordSize] = {};
     ImageCall call = {1, 0};
+    // The search edits the statement in place; a load needs it as the file gave it.
+    char statement[kStatementBufferSize];
+    if (dataForm != nullptr) *dataForm = kPlainHexData;
 
     // The buffer still holds the file's first bytes, unterminated: a reader that stores nothing must
     // leave a proper text behind.
@@ -65,6 +69,8 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
         // call on the last line without a line end still counts.
         if (readStatementFrom(source, text, endWord, path, &length) != 1) {
             call.components = 1;
+            // The text as it stands is what gets measured; its data are examined alike.
+            if (dataForm != nullptr) *dataForm = examineImageData(text, text, call.components, &storage.table);
             break;
         }
         if (text[0] == '%') continue;
@@ -72,8 +78,12 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;
         }
+        if (dataForm != nullptr) copyText(statement, text);
         const ImageSearch search = searchImageCallWith(path, text, length, &storage.table, &call);
-        if (search == ImageSearch::Found) break;
+        if (search == ImageSearch::Found) {
+            if (dataForm != nullptr) *dataForm = examineImageData(statement, text, call.components, &storage.table);
+            break;
+        }
         if (search == ImageSearch::Failed) return ResultNotRecognized;
     }
     return resolveImageOperands(text, &storage.table, &call, request->fileInfo);

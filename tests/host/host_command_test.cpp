@@ -24,6 +24,8 @@ TEST(HostCommandLine, HelpAndUsageErrors) {
         {{"info"}, 2, "", "info needs at least one file"},
         {{"load", "only.eps"}, 2, "", "load needs two files"},
         {{"save", "a.pgm", "b.eps", "c"}, 2, "", "save needs two files"},
+        {{"load", "a.eps", "b.pgm", "--format"}, 2, "", "--format needs a format"},
+        {{"save", "--format", "pgm", "a.pgm", "b.eps"}, 2, "", "save needs two files"},
     };
     for (const UsageCase& c : cases) {
         const std::string name = c.args.empty() ? "(no arguments)" : c.args[0];

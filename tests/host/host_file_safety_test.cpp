@@ -100,24 +100,38 @@ std::string anotherSpelling(const RowFolder& folder, const std::string& name) {
 #endif
 }
 
-// A save of in.pgm to output, with an older output of that name when it is a regular file.
-Scene saveScene(const RowFolder& folder, const std::string& output) {
+// A run of command over the input file inputName (holding input) into output, which, after a success,
+// must hold expected.
+Scene commandScene(const RowFolder& folder, const char* command, const char* inputName, const std::string& input,
+                   const std::string& output, const std::string& expected) {
     Scene scene;
-    scene.input = folder / "in.pgm";
-    writeFileBytes(scene.input, references().pgm);
+    scene.input = folder / inputName;
+    writeFileBytes(scene.input, input);
     scene.output = scene.outputFile = output;
-    scene.args = {"save", scene.input, output};
-    scene.expected = references().eps;
+    scene.args = {command, scene.input, output};
+    scene.expected = expected;
     return scene;
 }
 
+Scene saveScene(const RowFolder& folder, const std::string& output) {
+    return commandScene(folder, "save", "in.pgm", references().pgm, output, references().eps);
+}
+
 Scene loadScene(const RowFolder& folder, const std::string& output) {
-    Scene scene;
-    scene.input = folder / "in.eps";
-    writeFileBytes(scene.input, references().eps);
-    scene.output = scene.outputFile = output;
-    scene.args = {"load", scene.input, output};
-    scene.expected = references().loaded;
+    return commandScene(folder, "load", "in.eps", references().eps, output, references().loaded);
+}
+
+// The row's input given as "-" on standard input.
+Scene fromStandardInput(Scene scene) {
+    scene.streams.standardInput = scene.input;
+    scene.args[1] = "-";
+    return scene;
+}
+
+// The row's output given as "-", standard output going to a file of the folder.
+Scene toStandardOutput(const RowFolder& folder, Scene scene) {
+    scene.output = scene.args.back() = "-";
+    scene.outputFile = scene.streams.standardOutput = folder / "stdout";
     return scene;
 }
 
@@ -125,6 +139,16 @@ Scene withOlderOutput(Scene scene) {
     writeFileBytes(scene.outputFile, kOlderOutput);
     return scene;
 }
+
+#if !defined(_WIN32)
+// The row's output is a device, which must still be there afterwards.
+Scene onDevice(Scene scene) {
+    scene.special = scene.output;
+    scene.outputFile.clear();
+    return scene;
+}
+
+#endif
 
 std::vector<Row> rows() {
     std::vector<Row> table = {
@@ -165,49 +189,22 @@ std::vector<Row> rows() {
          },
          1, "in.eps: "},
         {"load from standard input",
-         [](const RowFolder& f) {
-             Scene s = loadScene(f, f / "out.pgm");
-             s.streams.standardInput = s.input;
-             s.args[1] = "-";
-             return s;
-         },
-         0, ""},
-        {"load to standard output",
-         [](const RowFolder& f) {
-             Scene s = loadScene(f, "-");
-             s.outputFile = s.streams.standardOutput = f / "stdout";
-             return s;
-         },
-         0, ""},
+         [](const RowFolder& f) { return fromStandardInput(loadScene(f, f / "out.pgm")); }, 0, ""},
+        {"load to standard output", [](const RowFolder& f) { return toStandardOutput(f, loadScene(f, "")); }, 0, ""},
         {"load to standard output as asked by --format",
          [](const RowFolder& f) {
-             Scene s = loadScene(f, "-");
+             Scene s = toStandardOutput(f, loadScene(f, ""));
              s.args = {"load", "--format", "pgm", s.input, "-"};
-             s.outputFile = s.streams.standardOutput = f / "stdout";
              return s;
          },
          0, ""},
         {"save from standard input",
-         [](const RowFolder& f) {
-             Scene s = saveScene(f, f / "out.eps");
-             s.streams.standardInput = s.input;
-             s.args[1] = "-";
-             return s;
-         },
-         0, ""},
-        {"save to standard output",
-         [](const RowFolder& f) {
-             Scene s = saveScene(f, "-");
-             s.outputFile = s.streams.standardOutput = f / "stdout";
-             return s;
-         },
-         0, ""},
+         [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
+        {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
         {"info of standard input",
          [](const RowFolder& f) {
-             Scene s = loadScene(f, "-");
+             Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
              s.args = {"info", "-"};
-             s.streams.standardInput = s.input;
-             s.outputFile = s.streams.standardOutput = f / "stdout";
              s.expected = runHost({"info", s.input}).out;
              s.expected.replace(0, s.input.size(), "-");
              return s;
@@ -234,30 +231,11 @@ std::vector<Row> rows() {
              return s;
          },
          0, ""},
-        {"save onto a full device",
-         [](const RowFolder& f) {
-             Scene s = saveScene(f, "/dev/full");
-             s.outputFile.clear();
-             s.special = "/dev/full";
-             return s;
-         },
-         1, "/dev/full: cannot write: No space left on device"},
-        {"load onto a full device",
-         [](const RowFolder& f) {
-             Scene s = loadScene(f, "/dev/full");
-             s.outputFile.clear();
-             s.special = "/dev/full";
-             return s;
-         },
-         1, "/dev/full: cannot write: No space left on device"},
-        {"load onto the null device",
-         [](const RowFolder& f) {
-             Scene s = loadScene(f, "/dev/null");
-             s.outputFile.clear();
-             s.special = "/dev/null";
-             return s;
-         },
-         0, ""},
+        {"save onto a full device", [](const RowFolder& f) { return onDevice(saveScene(f, "/dev/full")); }, 1,
+         "/dev/full: cannot write: No space left on device"},
+        {"load onto a full device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/full")); }, 1,
+         "/dev/full: cannot write: No space left on device"},
+        {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
         {"load from a FIFO",
          [](const RowFolder& f) {
              Scene s = loadScene(f, f / "out.pgm");

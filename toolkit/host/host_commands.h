@@ -22,6 +22,12 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Tells the user what went wrong ("epsfilter: " and the message) and gives the failure status.
+inline int failCommand(const HostContext& context, const std::string& message) {
+    *context.err << "epsfilter: " << message << "\n";
+    return kExitFailure;
+}
+
 int runInfoCommand(const HostContext& context, const std::vector<std::string>& files);
 // requestedFormat: "png", "pgm", "ppm" or "pnm" from --format, or empty to choose by the output's name.
 int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile,

@@ -3,6 +3,7 @@
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/input_source.h"
+#include "toolkit/host/refusal_reasons.h"
 #include "toolkit/host/result_messages.h"
 
 namespace {
@@ -21,7 +22,7 @@ bool describeOne(const HostContext& context, const std::string& file) {
     InputSource input;
     InputSourceGuard inputGuard{&input};
     if (!openInputSource(file, &input, &error)) {
-        *context.err << "epsfilter: " << error << "\n";
+        failCommand(context, error);
         return false;
     }
     FltFileInfo info = {};
@@ -29,15 +30,18 @@ bool describeOne(const HostContext& context, const std::string& file) {
     const int32_t result = describeFile(*context.module, input.path.c_str(), &info);
     if (result == ResultSuccess) {
         info.compression[sizeof info.compression - 1] = '\0';
+        // A size that wrapped around is no size at all: it is not printed as if it were one.
+        const std::string size = imageSizeFits(info) ? std::to_string(info.imageSize) + " bytes" : kSizeBeyond32Bits;
         *context.out << file << ": format " << info.format << " (" << formatName(info.format) << "), " << info.width
-                     << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << info.imageSize
-                     << " bytes, compression " << info.compression << "\n";
+                     << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size
+                     << ", compression " << info.compression << "\n";
         return true;
     }
+    const std::string explanation = explainInfoRefusal(input.path, result);
     if (result == ResultNotRecognized) {
-        *context.out << file << ": not recognised\n";
+        *context.out << file << ": not recognised" << (explanation.empty() ? "" : ": " + explanation) << "\n";
     } else {
-        *context.err << "epsfilter: " << file << ": " << describeResultAndReason(result) << "\n";
+        failCommand(context, file + ": " + describeRefusal(explanation, result));
     }
     return false;
 }

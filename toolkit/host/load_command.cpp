@@ -10,6 +10,7 @@
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/load_callbacks.h"
 #include "toolkit/host/output_target.h"
+#include "toolkit/host/refusal_reasons.h"
 #include "toolkit/host/result_messages.h"
 #include "toolkit/host/system_reason.h"
 #include "toolkit/kernel/kernel_toolkit.h"
@@ -24,19 +25,16 @@ namespace {
 // Large enough that a big image is read in few calls, small beside any image worth loading.
 constexpr uint32_t kReadBufferSize = 256 * 1024;
 
-int failWith(const HostContext& context, const std::string& message) {
-    *context.err << "epsfilter: " << message << "\n";
-    return kExitFailure;
-}
-
 // What went wrong and where: the output's writer names the output; otherwise the input is at fault,
 // told by the host's own message, else why it could not be described, else the module's result.
-std::string loadFailure(const LoadSession& session, const ImageWriter& writer, const std::string& input,
-                        const std::string& output, int32_t result) {
+std::string loadFailure(const HostContext& context, const LoadSession& session, const ImageWriter& writer,
+                        const InputSource& input, const std::string& output, int32_t result) {
     if (!writer.error().empty()) return output + ": " + writer.error();
-    if (!session.error.empty()) return input + ": " + session.error;
-    if (session.describeResult != ResultSuccess) return input + ": " + describeResultAndReason(session.describeResult);
-    return input + ": " + describeResultAndReason(result);
+    const std::string& name = input.name;
+    if (!session.error.empty()) return name + ": " + session.error;
+    if (session.describeResult != ResultSuccess)
+        return name + ": " + describeRefusal(explainInfoRefusal(input.path, session.describeResult), session.describeResult);
+    return name + ": " + describeRefusal(explainLoadRefusal(*context.module, input.path, session.info, result), result);
 }
 
 std::unique_ptr<ImageWriter> openWriter(OutputTarget* target, OutputFormat format, std::string* error) {
@@ -57,26 +55,27 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     std::string error;
     InputSource input;
     InputSourceGuard inputGuard{&input};
-    if (!openInputSource(epsFile, &input, &error)) return failWith(context, error);
+    if (!openInputSource(epsFile, &input, &error)) return failCommand(context, error);
 
     // A file the module cannot describe is refused before anything is written.
     FltFileInfo probe = {};
     forgetSystemError();
     const int32_t described = describeFile(*context.module, input.path.c_str(), &probe);
-    if (described != ResultSuccess) return failWith(context, epsFile + ": " + describeResultAndReason(described));
+    if (described != ResultSuccess)
+        return failCommand(context, epsFile + ": " + describeRefusal(explainInfoRefusal(input.path, described), described));
 
     const PathFacts outputFacts = examineOutput(outputFile);
     if (sameFile(input.facts, outputFacts))
-        return failWith(context, outputFile + ": is the input file itself; give another output name");
+        return failCommand(context, outputFile + ": is the input file itself; give another output name");
     OutputFormat format;
     const bool stream = outputFile == "-" || outputFacts.kind == PathKind::Special;
     if (!chooseOutputFormat(outputFile, requestedFormat, stream, &format, &error))
-        return failWith(context, outputFile + ": " + error);
+        return failCommand(context, outputFile + ": " + error);
     OutputTarget target;
     OutputTargetGuard targetGuard{&target};
-    if (!beginOutput(outputFile, OutputUse::Descriptor, &target, &error)) return failWith(context, error);
+    if (!beginOutput(outputFile, OutputUse::Descriptor, &target, &error)) return failCommand(context, error);
     std::unique_ptr<ImageWriter> writer = openWriter(&target, format, &error);
-    if (!writer) return failWith(context, error);
+    if (!writer) return failCommand(context, error);
 
     FltBitmap bitmap = {};
     bitmap.flags = kBitmapStorageReady;
@@ -113,7 +112,7 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     }
     written = written && (session.started || writer->begin(session.info.width, session.info.height, 1));
     written = written && writer->finish();
-    if (!written) return failWith(context, loadFailure(session, *writer, epsFile, outputFile, result));
-    if (!commitOutput(&target, &error)) return failWith(context, error);
+    if (!written) return failCommand(context, loadFailure(context, session, *writer, input, outputFile, result));
+    if (!commitOutput(&target, &error)) return failCommand(context, error);
     return kExitSuccess;
 }

@@ -48,3 +48,8 @@ std::string describeResultAndReason(int32_t result) {
 }
 
 void forgetSystemError() { KernelClearLastSystemError(); }
+
+std::string describeRefusal(const std::string& explanation, int32_t result) {
+    if (explanation.empty()) return describeResultAndReason(result);
+    return explanation + " (result " + std::to_string(result) + " " + resultName(result) + ")";
+}

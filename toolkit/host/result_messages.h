@@ -16,3 +16,6 @@ std::string describeResult(int32_t result);
 std::string describeResultAndReason(int32_t result);
 // Forgets the calling thread's last system error, so that a later failure is not told by an earlier one.
 void forgetSystemError();
+// A refusal told by what the host found in the file when it found something ("16 bits per sample not
+// supported (result -9 ResultBadFormat)"), else as describeResultAndReason.
+std::string describeRefusal(const std::string& explanation, int32_t result);

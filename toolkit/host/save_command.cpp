@@ -8,28 +8,19 @@
 #include "toolkit/host/result_messages.h"
 #include "toolkit/host/save_callbacks.h"
 
-namespace {
-
-int failWith(const HostContext& context, const std::string& message) {
-    *context.err << "epsfilter: " << message << "\n";
-    return kExitFailure;
-}
-
-}  // namespace
-
 int runSaveCommand(const HostContext& context, const std::string& inputFile, const std::string& epsFile) {
     std::string error;
     InputSource input;
     InputSourceGuard inputGuard{&input};
-    if (!openInputSource(inputFile, &input, &error)) return failWith(context, error);
+    if (!openInputSource(inputFile, &input, &error)) return failCommand(context, error);
     if (sameFile(input.facts, examineOutput(epsFile)))
-        return failWith(context, epsFile + ": is the input file itself; give another output name");
+        return failCommand(context, epsFile + ": is the input file itself; give another output name");
     std::unique_ptr<ImageReader> reader = openImageReader(input.path, &error);
-    if (!reader) return failWith(context, inputFile + ": " + error);
+    if (!reader) return failCommand(context, inputFile + ": " + error);
 
     OutputTarget target;
     OutputTargetGuard targetGuard{&target};
-    if (!beginOutput(epsFile, OutputUse::NamedFile, &target, &error)) return failWith(context, error);
+    if (!beginOutput(epsFile, OutputUse::NamedFile, &target, &error)) return failCommand(context, error);
 
     SaveSession session;
     session.reader = reader.get();
@@ -49,9 +40,9 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     const int32_t result = context.module->save(&request);
     endProgress(&session.progress);
     if (result != ResultSuccess) {
-        if (!session.error.empty()) return failWith(context, inputFile + ": " + session.error);
-        return failWith(context, epsFile + ": " + describeResultAndReason(result));
+        if (!session.error.empty()) return failCommand(context, inputFile + ": " + session.error);
+        return failCommand(context, epsFile + ": " + describeResultAndReason(result));
     }
-    if (!commitOutput(&target, &error)) return failWith(context, error);
+    if (!commitOutput(&target, &error)) return failCommand(context, error);
     return kExitSuccess;
 }

@@ -274,9 +274,10 @@ extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint
     KernelCounters& counters = kernelCounters();
     const KernelWriteHook write = currentHooks.write;
     if (!countAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
-    // The armed short write stores one byte fewer and leaves the handle in error, as a full disk does.
+    // The armed short write stores one byte fewer and, unless a test turned that off, leaves the handle
+    // in error, as a full disk does.
     const int32_t stored = write(handle, buffer, count - 1);
-    markInError(handle);
+    if (counters.stickyWriteErrors.load()) markInError(handle);
     return stored < int32_t(count - 1) ? stored : int32_t(count - 1);
 }
 

@@ -35,5 +35,11 @@ KERNEL_API int32_t FLT_CALL KernelTestLiveBlocks(void);
 KERNEL_API int32_t FLT_CALL KernelTestOpenHandles(void);
 KERNEL_API int32_t FLT_CALL KernelTestLiveBitmaps(void);
 KERNEL_API int32_t FLT_CALL KernelTestLivePalettes(void);
+// KernelFree calls given no block since the kernel was loaded; the module must never make one.
+KERNEL_API int32_t FLT_CALL KernelTestNullFrees(void);
+// 1 (the default): a failed or short write leaves its handle in error, so later writes store nothing
+// and the close fails. 0: an armed short write comes up short alone and the handle goes on, as a kernel
+// that keeps no error would; writes that the system fails still leave the handle in error.
+KERNEL_API void FLT_CALL KernelTestStickyWriteErrors(int32_t on);
 // 1 when the calling thread's five hooks are the kernel's own.
 KERNEL_API int32_t FLT_CALL KernelTestHooksAreDefault(void);
