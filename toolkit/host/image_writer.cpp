@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "toolkit/host/pnm_writer.h"
-#if defined(ZP_HOST_HAS_PNG)
 #include "toolkit/host/png_writer.h"
-#endif
+#include "toolkit/host/pnm_writer.h"
+#include "toolkit/host/tiff_writer.h"
 
 namespace {
 
@@ -28,9 +27,9 @@ bool formatByName(const std::string& word, OutputFormat* format) {
         {"pgm", OutputFormat::Pgm},
         {"ppm", OutputFormat::Ppm},
         {"pnm", OutputFormat::Pnm},
-#if defined(ZP_HOST_HAS_PNG)
         {"png", OutputFormat::Png},
-#endif
+        {"tif", OutputFormat::Tiff},
+        {"tiff", OutputFormat::Tiff},
     };
     for (const auto& known : kFormats) {
         if (word == known.word) {
@@ -45,13 +44,8 @@ bool formatByName(const std::string& word, OutputFormat* format) {
 
 bool chooseOutputFormat(const std::string& name, const std::string& requested, bool stream, OutputFormat* format,
                         std::string* error) {
-#if defined(ZP_HOST_HAS_PNG)
-    const char* formats = "png, pgm, ppm or pnm";
-    const char* extensions = ".png, .pgm, .ppm or .pnm";
-#else
-    const char* formats = "pgm, ppm or pnm";
-    const char* extensions = ".pgm, .ppm or .pnm";
-#endif
+    const char* formats = "png, tif, pgm, ppm or pnm";
+    const char* extensions = ".png, .tif, .tiff, .pgm, .ppm or .pnm";
     if (!requested.empty()) {
         if (formatByName(requested, format)) return true;
         *error = "unsupported output format '" + requested + "' (" + formats + " expected)";
@@ -70,9 +64,8 @@ bool chooseOutputFormat(const std::string& name, const std::string& requested, b
 
 std::unique_ptr<ImageWriter> createImageWriter(OutputFormat format, std::FILE* file) {
     switch (format) {
-#if defined(ZP_HOST_HAS_PNG)
         case OutputFormat::Png: return createPngWriter(file);
-#endif
+        case OutputFormat::Tiff: return createTiffWriter(file);
         case OutputFormat::Pgm: return createPnmWriter(file, 1);
         case OutputFormat::Ppm: return createPnmWriter(file, 3);
         default: return createPnmWriter(file, 0);

@@ -22,10 +22,10 @@ protected:
     std::string error_;
 };
 
-enum class OutputFormat { Pgm, Ppm, Pnm, Png };
+enum class OutputFormat { Pgm, Ppm, Pnm, Png, Tiff };
 
-// The output's format: the one asked for by name ("pgm" grey, "ppm" RGB, "pnm" either, "png" where
-// built with libpng) when requested is not empty, else by the name's extension. A stream (standard
+// The output's format: the one asked for by name ("pgm" grey, "ppm" RGB, "pnm" either, "png" or "tif"
+// grey or RGB as the image has it) when requested is not empty, else by the name's extension. A stream (standard
 // output, a device) whose name has no such extension gets PNM. False with a message otherwise.
 bool chooseOutputFormat(const std::string& name, const std::string& requested, bool stream, OutputFormat* format,
                         std::string* error);
