@@ -128,6 +128,12 @@ measure "ours-info" "$ours" info "$work/noimage.ps"
 measure "cat-info" sh -c "cat '$work/noimage.ps' >/dev/null"
 row "info on a 50 MB image-free file" "ours-info" "cat-info"
 
+# A vector drawing of the same size: definitions, procedures, comments, strings, long and short lines.
+python3 bench/vector_eps.py "$work/vector.eps" 50000000
+measure "ours-info-vector" "$ours" info "$work/vector.eps"
+measure "cat-info-vector" sh -c "cat '$work/vector.eps' >/dev/null"
+row "info on a 50 MB vector drawing" "ours-info-vector" "cat-info-vector"
+
 echo
 echo "operation                              ours      peak | peer, its time and peak (its time / ours)"
 printf '%s\n' "${rows[@]}"

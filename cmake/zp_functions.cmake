@@ -9,6 +9,26 @@ function(zp_windows_library_name target name)
   endif()
 endfunction()
 
+# Gives a Windows binary its version resource: the project's version, a description and its file name.
+function(zp_version_resource target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(ZP_RC_FILE_TYPE VFT_APP)
+    set(ZP_RC_FILE_NAME ${target}.exe)
+  else()
+    set(ZP_RC_FILE_TYPE VFT_DLL)
+    get_target_property(name ${target} OUTPUT_NAME)
+    set(ZP_RC_FILE_NAME ${name}.DLL)
+  endif()
+  set(ZP_RC_DESCRIPTION "${description}")
+  set(rc ${CMAKE_BINARY_DIR}/version_info/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version_info.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 # Static runtime on Windows, so no mingw DLL has to sit beside our programs.
 function(zp_static_windows_runtime target)
   if(WIN32)
@@ -40,3 +60,68 @@ if(ZP_SANITIZE)
 else()
   set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
+
+# The .def file of a library for this target, in out_var. Each library has one list of its exports,
+# written with the i686 stdcall decorations (`KernelAlloc@4`) that the 32-bit linker and dlltool need;
+# x86-64 has one calling convention and no decorations, so there the list is used with them removed.
+function(zp_target_def_file out_var def)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(${out_var} ${def} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  file(READ ${def} text)
+  string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" text "${text}")
+  get_filename_component(name ${def} NAME)
+  set(out ${CMAKE_BINARY_DIR}/def/${name})
+  # Written only when it changes, so a new configure does not relink every library.
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${out} "${text}")
+  endif()
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
+
+# Gives one source of the module (a path from the top of the tree) its wider instruction set, beside the
+# list that names it.
+function(zp_vector_source source flag)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} PROPERTIES COMPILE_OPTIONS ${flag})
+endfunction()
+
+# A copy of the module in the folder bin/FOLDER, so that a test can load it with whatever companion
+# that folder holds (or none): the module finds its companion by file name beside itself.
+function(zp_module_copy target)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  set(dir ${ZP_OUTPUT_DIR}/${ARG_FOLDER})
+  add_custom_target(${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:ZPEPS80N> ${dir}/
+    COMMENT "Copy of the module in ${ARG_FOLDER}")
+  add_dependencies(${target} ZPEPS80N)
+endfunction()
+
+# A stand-in companion built as ZPTIF80N.DLL in bin/FOLDER of its own, with a copy of the module
+# beside it (target TARGET_module_copy). Its import library goes to a folder of its own too, where it
+# cannot collide with the real companion's.
+function(zp_fake_companion target)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES" ${ARGN})
+  set(dir ${ZP_OUTPUT_DIR}/${ARG_FOLDER})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  zp_windows_library_name(${target} ZPTIF80N)
+  zp_static_windows_runtime(${target})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}-lib)
+  target_link_libraries(${target} PRIVATE zp_kernel_imports)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+  else()
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  endif()
+  zp_module_copy(${target}_module_copy FOLDER ${ARG_FOLDER})
+  add_dependencies(${target} ${target}_module_copy)
+endfunction()

@@ -8,10 +8,12 @@
 #include <unistd.h>
 #endif
 
+bool isTerminal(std::FILE* stream) { return stream != nullptr && isatty(fileno(stream)); }
+
 void startProgress(ProgressMeter* meter, std::FILE* stream, const char* label, int32_t width, int32_t height) {
     *meter = ProgressMeter{};
     if (stream == nullptr || int64_t(width) * int64_t(height) <= kProgressPixelThreshold) return;
-    if (!isatty(fileno(stream))) return;
+    if (!isTerminal(stream)) return;
     meter->stream = stream;
     meter->label = label;
     meter->totalRows = height;

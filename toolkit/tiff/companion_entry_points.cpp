@@ -7,20 +7,15 @@
 #include "filter/host_records.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
-#include "toolkit/tiff/image_layout.h"
-#include "toolkit/tiff/kernel_stream.h"
-#include "toolkit/tiff/tiff_compression.h"
 #include "toolkit/tiff/decoded_rows.h"
 #include "toolkit/tiff/first_directory.h"
 #include "toolkit/tiff/image_description.h"
+#include "toolkit/tiff/image_layout.h"
+#include "toolkit/tiff/kernel_stream.h"
+#include "toolkit/tiff/tiff_compression.h"
 #include "toolkit/tiff/tiff_image.h"
 
 namespace {
-
-// The same row flags as the EPS module's own loader: always 1 and 2, 4 on the first row, 8 on the last.
-constexpr int32_t kRowFlagsEvery = 3;
-constexpr int32_t kRowFlagFirst = 4;
-constexpr int32_t kRowFlagLast = 8;
 
 struct DecoderRelease {
     void operator()(TiffDecoder* decoder) const { closeTiffDecoder(decoder); }

@@ -1,0 +1,72 @@
+// Lookups through the definition table's name index against a scan of the entries in file order, the
+// way the table was first searched: random tables with repeated, empty, long and abbreviated names.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/byte_text.h"
+#include "psread/definition_table.h"
+#include "psread/word_picker.h"
+#include "tests/support/kernel_checks.h"
+
+namespace {
+
+int32_t findByScan(const DefinitionTable& table, const char* word) {
+    char name[kWordBufferSize];
+    for (int32_t i = 0; i < table.count; ++i) {
+        // An entry whose name does not fit the name buffer is never matched.
+        if (pickWord(table.entries[i], name, sizeof name, 1) != kWordCopied) continue;
+        if (textEquals(name, word)) return i;
+    }
+    return -1;
+}
+
+// Names from a small alphabet, so that repeats and near misses are common, and a few at the edges of
+// the name buffer.
+std::string randomName(std::mt19937& random) {
+    const uint32_t dice = random() % 100;
+    if (dice < 3) return std::string(98 + random() % 4, 'n');  // 98 to 101 characters
+    if (dice < 5) return "";
+    std::string name;
+    const size_t length = 1 + random() % 3;
+    for (size_t i = 0; i < length; ++i) name += "abAB1_"[random() % 6];
+    return name;
+}
+
+struct Table {
+    DefinitionTable table;
+    Table() { initDefinitions(&table); }
+    ~Table() { releaseDefinitions(&table); }
+};
+
+TEST(DefinitionIndex, FindsWhatTheScanInFileOrderFinds) {
+    const KernelSnapshot before;
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 40; ++trial) {
+        Table table;
+        char endWord[kEndWordSize] = {};
+        // Some tables run past the last slot, so that the dropped definitions are never found.
+        const int definitions = trial % 4 == 0 ? 520 + int(random() % 80) : int(random() % 60);
+        for (int i = 0; i < definitions; ++i) {
+            const std::string name = randomName(random);
+            const uint32_t form = random() % 4;
+            // «/name 5 def», «/name def» (an entry with no body), «/name {bind def} bind def» (an
+            // abbreviation, which rewrites the entry), « /name 5 def» (a name made empty by a blank).
+            const std::string text = form == 0   ? "/" + name + " def"
+                                     : form == 1 ? "/" + name + " {bind def} bind def"
+                                     : form == 2 ? "/ " + name + " 5 def"
+                                                 : "/" + name + " " + std::to_string(i) + " def";
+            ASSERT_EQ(storeDefinition(&table.table, text.c_str(), int32_t(text.size()), endWord), 1);
+        }
+        for (int lookup = 0; lookup < 300; ++lookup) {
+            const std::string word = lookup % 50 == 0 ? std::string("a b") : randomName(random);
+            ASSERT_EQ(findDefinition(&table.table, word.c_str()), findByScan(table.table, word.c_str()))
+                << "trial " << trial << ", word \"" << word << "\"";
+        }
+    }
+    expectNothingHeld(before);
+}
+
+}  // namespace
