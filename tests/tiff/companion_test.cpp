@@ -189,6 +189,28 @@ TEST_F(CompanionTest, MissingFileIsAnOpenError) {
     EXPECT_EQ(loadFile(missing.path(), 1).result, ResultOpenError);
 }
 
+// A strip whose data is damaged gives none of its rows on either target: the rows of the strips before
+// it arrive intact, then the load reports a read error.
+TEST_F(CompanionTest, DamagedStripIsAReadErrorAfterTheStripsBefore) {
+    TinyTiff tiff;
+    tiff.width = 4;
+    tiff.height = 6;
+    tiff.rowsPerStrip = 2;
+    tiff.compression = 32773;  // PackBits: a literal run of four bytes is 3 and the four bytes
+    tiff.strips = {std::string("\x03\x00\x01\x02\x03\x03\x04\x05\x06\x07", 10),
+                   std::string("\x03\x08\x09\x0A\x0B\x03\x0C\x0D\x0E\x0F", 10),
+                   std::string("\x03\x10\x11\x12\x13\x03\x14", 7)};  // the second run cut short
+    TempFile file(".tif");
+    writeFileBytes(file.path(), tinyTiffBytes(tiff));
+    FltFileInfo info;
+    ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess);
+    const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
+    EXPECT_EQ(loaded.result, ResultReadError);
+    ASSERT_EQ(loaded.rows.size(), 4u);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 4 + x);
+}
+
 TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {
     const LoadedImage loaded = loadFile(fixture("rgb-lzw.tif"), 21, LoadOptions{2});
     EXPECT_EQ(loaded.result, 0);

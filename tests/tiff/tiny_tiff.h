@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TinyTiff {
     uint32_t width = 7;
@@ -13,6 +14,7 @@ struct TinyTiff {
     uint16_t compression = 1;
     uint32_t rowsPerStrip = 1;
     uint8_t firstValue = 0;    // pixel bytes count up from here, so every row differs
+    std::vector<std::string> strips;  // when given, the strips' bytes as they are, one string each
 };
 
 // The whole file; its strips hold rowsPerStrip rows of ceil(width * bitsPerSample / 8) bytes each, at
