@@ -187,8 +187,8 @@ bool describeColour(Reader* reader, TiffDirectory* d) {
 bool describeCoding(TiffDirectory* d) {
     if (!isKnownCompression(d->compression)) return false;
     if (isCcitt(d->compression) && (d->bitsPerSample != 1 || d->samplesPerPixel != 1)) return false;
-    if (isJpeg(d->compression) && (d->bitsPerSample != 8 || d->colour == TiffColour::Palette || d->colour == TiffColour::Cmyk))
-        return false;
+    const bool jpegColour = d->colour == TiffColour::Grey || d->colour == TiffColour::Rgb;
+    if (isJpeg(d->compression) && (d->bitsPerSample != 8 || !jpegColour)) return false;
     if (d->predictor != 1 && d->predictor != 2) return false;
     const bool differencing = d->compression == 5 || d->compression == 8 || d->compression == 32946;
     if (d->predictor == 2 && (!differencing || (d->bitsPerSample != 8 && d->bitsPerSample != 16))) return false;
@@ -197,7 +197,8 @@ bool describeCoding(TiffDirectory* d) {
 
 bool readSamples(Reader* reader, TiffDirectory* d) {
     uint32_t samples = 0, planar = 0;
-    if (!scalar(reader, kSamplesPerPixel, 1, &samples) || samples == 0 || samples > 16) return false;
+    if (!scalar(reader, kSamplesPerPixel, 1, &samples) || samples == 0 || samples > kMaxSamplesPerPixel)
+        return false;
     if (!scalar(reader, kPlanarConfig, 1, &planar) || (planar != 1 && planar != 2)) return false;
     d->samplesPerPixel = uint16_t(samples);
     d->separatePlanes = planar == 2 && samples > 1;

@@ -6,12 +6,9 @@
 
 #include <cstdint>
 
+#include "toolkit/tiff/companion_limits.h"
 #include "toolkit/tiff/decoded_rows.h"
 #include "toolkit/tiff/kernel_stream.h"
-
-// No strip, tile or delivered row may pass this: a preview this large is no preview, and one from a few
-// compressed bytes would make the host's process hold several times it.
-constexpr uint64_t kMaxBlockBytes = uint64_t(16) << 20;
 
 struct TiffDirectory {
     bool littleEndian;

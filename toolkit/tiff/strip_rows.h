@@ -20,7 +20,7 @@ struct StripRows {
     void* context;
     uint32_t planes;        // decoded planes: the colour samples apart, or 1
     uint64_t planeRowBytes;
-    uint8_t* strips[4];     // one decoded strip per plane
+    uint8_t* strips[kMaxColourSamples];  // one decoded strip per plane
     int64_t stripHeld;      // which strip of a plane they hold, -1 for none
 };
 

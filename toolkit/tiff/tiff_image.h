@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
+#include "toolkit/tiff/companion_limits.h"
 #include "toolkit/tiff/first_directory.h"
 #include "toolkit/tiff/kernel_stream.h"
-
-constexpr int32_t kMaxPaletteEntries = 256;
 
 struct TiffImage {
     int32_t width;
