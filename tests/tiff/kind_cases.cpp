@@ -31,6 +31,7 @@ const std::vector<KindCase>& kindCases() {
         {"rgb8-zip-predictor.tif", "rgb8.ppm", 24, kRgba, true},
         {"rgb8-tiled-packbits.tif", "rgb8.ppm", 24, kRgba, true},
         {"rgb8-jpeg.tif", nullptr, 24, kRgba, false},
+        {"rgb8-first-of-two-pages.tif", "rgb8.ppm", 24, kRgba, true},
         {"rgb8-separate-none.tif", "rgb8.ppm", 24, kRgba, true},
         {"rgb8-separate-packbits.tif", "rgb8.ppm", 24, kRgba, true},
         {"rgb8-separate-zip.tif", "rgb8.ppm", 24, kRgba, true},
