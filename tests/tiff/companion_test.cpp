@@ -211,6 +211,41 @@ TEST_F(CompanionTest, DamagedStripIsAReadErrorAfterTheStripsBefore) {
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 4 + x);
 }
 
+// Strip data at the edges of what libtiff reads, in 2-bit grey (which Windows reads with the companion's
+// own strip decoder): both targets read it, or refuse it, alike.
+struct EdgeStripCase {
+    const char* name;
+    uint16_t compression;
+    std::string strip;
+    int32_t result;
+    std::vector<uint8_t> row;  // 8-bit grey on true levels
+};
+
+TEST_F(CompanionTest, StripDataAtTheEdgesIsReadAsLibtiffReadsIt) {
+    const EdgeStripCase cases[] = {
+        {"PackBits literal run past the row", 32773, std::string("\x05\xAB", 2), ResultSuccess, {170, 170, 170, 255}},
+        {"PackBits repeat run past the row", 32773, std::string("\xFB\x1B", 2), ResultSuccess, {0, 85, 170, 255}},
+        {"LZW from a clear code", 5, std::string("\x80\x06\xE0\x20", 4), ResultSuccess, {0, 85, 170, 255}},
+        {"LZW without a leading clear code", 5, std::string("\x0D\xC0\x40", 3), ResultReadError, {}},
+        {"PackBits literal run with no data", 32773, std::string("\x00", 1), ResultReadError, {}},
+    };
+    for (const EdgeStripCase& c : cases) {
+        TinyTiff tiff;
+        tiff.width = 4;
+        tiff.height = 1;
+        tiff.bitsPerSample = 2;
+        tiff.compression = c.compression;
+        tiff.strips = {c.strip};
+        TempFile file(".tif");
+        writeFileBytes(file.path(), tinyTiffBytes(tiff));
+        const LoadedImage loaded = loadFile(file.path(), 4);
+        EXPECT_EQ(loaded.result, c.result) << c.name;
+        if (c.result != ResultSuccess) continue;
+        ASSERT_EQ(loaded.rows.size(), 1u) << c.name;
+        EXPECT_EQ(loaded.rows[0].bytes, c.row) << c.name;
+    }
+}
+
 TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {
     const LoadedImage loaded = loadFile(fixture("rgb-lzw.tif"), 21, LoadOptions{2});
     EXPECT_EQ(loaded.result, 0);

@@ -17,7 +17,8 @@ uint8_t reversedBits(uint8_t value) {
     return uint8_t((value & 0xAA) >> 1 | (value & 0x55) << 1);
 }
 
-// A run longer than what is left is cut at the end of the strip; the strip must be filled.
+// A run longer than what is left is cut at the end of the strip (as libtiff does, before it asks for
+// the run's bytes); the strip must be filled.
 bool unpackBits(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t outBytes) {
     uint64_t at = 0, filled = 0;
     while (at < inBytes && filled < outBytes) {
@@ -30,11 +31,12 @@ bool unpackBits(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t outB
             std::memset(out + filled, in[at++], size_t(take));
             filled += take;
         } else {
+            // Cut at the end of the strip first: only the bytes taken must be there.
             const uint64_t run = uint64_t(code) + 1;
-            if (inBytes - at < run) break;
             const uint64_t take = run < outBytes - filled ? run : outBytes - filled;
+            if (inBytes - at < take) break;
             std::memcpy(out + filled, in + at, size_t(take));
-            at += run;
+            at += take;
             filled += take;
         }
     }
@@ -56,26 +58,29 @@ bool inflateStrip(const uint8_t* in, uint64_t inBytes, uint8_t* out, uint64_t ou
     return full;
 }
 
-// TIFF's LZW: codes of 9 to 12 bits, high bit first, one bit wider a code early. The strip must be
-// filled; the table is rebuilt at each clear code. The old, low-bit-first variant is not read.
+// TIFF's LZW: codes of 9 to 12 bits, high bit first, one bit wider a code early, the data starting with a
+// clear code. The strip must be filled; the table is rebuilt at each clear code. Data written by old
+// encoders, which libtiff tells by its first two bytes, has its codes low bit first and widens them a
+// code later.
 class LzwDecoder {
 public:
     LzwDecoder(const uint8_t* in, uint64_t inBytes) : in_(in), inBits_(inBytes * 8) {}
 
     bool decode(uint8_t* out, uint64_t outBytes) {
-        if (inBits_ >= 16 && in_[0] == 0 && (in_[1] & 1) != 0) return false;
+        lowBitFirst_ = inBits_ >= 16 && in_[0] == 0 && (in_[1] & 1) != 0;
         uint64_t filled = 0;
-        int32_t previous = -1;
+        int32_t previous = kBeforeClear;
         reset();
         while (filled < outBytes) {
             int32_t code = 0;
             if (!nextCode(&code) || code == kEnd) break;
             if (code == kClear) {
                 reset();
-                previous = -1;
+                previous = kAfterClear;
                 continue;
             }
-            if (previous < 0) {
+            if (previous == kBeforeClear) return false;  // the data must start with a clear code
+            if (previous == kAfterClear) {
                 if (code > 255) return false;
                 out[filled++] = uint8_t(code);
                 previous = code;
@@ -89,7 +94,8 @@ public:
             last_[next_] = first;
             length_[next_] = uint16_t(length_[previous] + 1);
             ++next_;
-            if (next_ + 1 >= (1 << width_) && width_ < 12) ++width_;
+            const int32_t widenAt = lowBitFirst_ ? (1 << width_) : (1 << width_) - 1;
+            if (next_ >= widenAt && width_ < 12) ++width_;
             filled += emit(code, out + filled, outBytes - filled);
             previous = code;
         }
@@ -99,7 +105,11 @@ public:
 private:
     static constexpr int32_t kClear = 256;
     static constexpr int32_t kEnd = 257;
-    static constexpr int32_t kTableSize = 4096;
+    static constexpr int32_t kBeforeClear = -2;
+    static constexpr int32_t kAfterClear = -1;
+    // Codes have at most 12 bits, but like libtiff the table takes entries past 4095 (never used) before
+    // it counts the data as damaged.
+    static constexpr int32_t kTableSize = 4096 + 1023;
 
     void reset() {
         for (int32_t i = 0; i < 256; ++i) {
@@ -113,8 +123,12 @@ private:
     bool nextCode(int32_t* code) {
         if (bit_ + uint64_t(width_) > inBits_) return false;
         uint32_t value = 0;
-        for (int32_t i = 0; i < width_; ++i, ++bit_)
-            value = value << 1 | ((in_[bit_ / 8] >> (7 - bit_ % 8)) & 1u);
+        for (int32_t i = 0; i < width_; ++i, ++bit_) {
+            if (lowBitFirst_)
+                value |= ((uint32_t(in_[bit_ / 8]) >> (bit_ % 8)) & 1u) << i;
+            else
+                value = value << 1 | ((in_[bit_ / 8] >> (7 - bit_ % 8)) & 1u);
+        }
         *code = int32_t(value);
         return true;
     }
@@ -132,6 +146,7 @@ private:
     const uint8_t* in_;
     uint64_t inBits_;
     uint64_t bit_ = 0;
+    bool lowBitFirst_ = false;
     int32_t next_ = 258;
     int32_t width_ = 9;
     uint16_t prefix_[kTableSize] = {};
