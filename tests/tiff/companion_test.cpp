@@ -161,6 +161,7 @@ std::vector<RefusedCase> refusedCases() {
         {"strip larger than 16 MiB", tinyTiffBytes(tallStrip)},
         {"zero width", tinyTiffBytes(empty)},
         {"strips past the end of the file", whole.substr(0, tinyTiffDataOffset(small) + 3 * 7 + 4)},
+        {"tiles of 16-bit big-endian samples", readFileBytes(fixture("kinds/grey16-bigendian-tiled.tif"))},
         {"empty file", ""},
         {"signature alone", std::string("II*\0", 4)},
         {"directory beyond the end", std::string("MM\0*\x7F\0\0\0", 8)},

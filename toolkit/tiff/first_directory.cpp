@@ -255,8 +255,8 @@ bool checkLayout(Reader* reader, TiffDirectory* d) {
     if (!paddedImageSize(int32_t(d->width), int32_t(d->height), deliveredBitsPerPixel(*d), &imageSize)) return false;
 
     d->tiled = entry(*reader, kTileWidth).present || entry(*reader, kTileOffsets).present;
-    // Neither decoder reads planes stored apart in tiles the same way; such previews are not written.
-    if (d->tiled && d->separatePlanes) return false;
+    // Our own strip decoder reads no tiles: such previews are not written, and are refused on both targets.
+    if (d->tiled && readByOwnStripsOnWindows(*d)) return false;
     if (d->tiled) {
         if (!scalar(reader, kTileWidth, 0, &d->tileWidth) || !scalar(reader, kTileLength, 0, &d->tileLength))
             return false;
@@ -319,6 +319,11 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     if (!checkLayout(&reader, &d)) return false;
     *directory = d;
     return true;
+}
+
+bool readByOwnStripsOnWindows(const TiffDirectory& d) {
+    return d.separatePlanes || (d.colour == TiffColour::Grey && d.bitsPerSample == 2) ||
+           (d.bitsPerSample == 16 && !d.littleEndian);
 }
 
 bool blockLocation(KernelStream* stream, const TiffDirectory& d, uint32_t index, uint32_t* offset, uint32_t* bytes) {

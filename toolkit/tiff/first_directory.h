@@ -42,6 +42,12 @@ struct TiffDirectory {
 // stream's position anywhere.
 bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory);
 
+// The kinds the Windows Imaging Component does not read as libtiff does: planes stored apart (which it
+// does not read), 2-bit grey (which it refuses) and 16-bit samples of big-endian files (which it hands over
+// in the file's order). On Windows they come from the companion's own strip decoder, which reads no
+// tiles, so tiled ones are refused on both targets.
+bool readByOwnStripsOnWindows(const TiffDirectory& directory);
+
 // Where strip or tile index (counted over every plane) lies in the file; false when it cannot be read.
 bool blockLocation(KernelStream* stream, const TiffDirectory& directory, uint32_t index, uint32_t* offset,
                    uint32_t* bytes);

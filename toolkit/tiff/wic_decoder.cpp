@@ -134,18 +134,12 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
     return describe(decoder);
 }
 
-// WIC reads neither JPEG in TIFF nor planes stored apart, refuses 2-bit grey, and hands 16-bit samples
-// of big-endian files over in the file's order. Those in strips come from our own strip decoder.
-bool needsOwnStrips(const TiffDirectory& d) {
-    return d.separatePlanes || (d.colour == TiffColour::Grey && d.bitsPerSample == 2) ||
-           (d.bitsPerSample == 16 && !d.littleEndian);
-}
-
 int32_t open(TiffDecoder* decoder, KernelStream* stream) {
     const TiffDirectory& d = decoder->directory;
+    // WIC does not read JPEG in TIFF; our own strip decoder stands in where it does not read as libtiff.
     if (d.compression == 7) return ResultBadFormat;
-    if (!needsOwnStrips(d)) return openFrame(decoder, stream);
-    if (d.tiled || !stripDecoderReads(d.compression)) return ResultBadFormat;
+    if (!readByOwnStripsOnWindows(d)) return openFrame(decoder, stream);
+    if (!stripDecoderReads(d.compression)) return ResultBadFormat;
     decoder->ownStrips = true;
     decoder->rows = expectedRows(d);
     decoder->strips = StripSource{stream, d};
