@@ -13,27 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it afterwards.
-class BatchFolder {
-public:
-    BatchFolder() : folder_(TempFile("-batch").path()) { fs::create_directories(folder_); }
-    ~BatchFolder() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-    const std::string& path() const { return folder_; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::string folder_;
-};
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -67,7 +46,7 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
     };
     for (const BatchCase& c : cases) {
         const std::string what = std::string(c.command) + " " + c.outputExtension;
-        BatchFolder in, out, single;
+        TempFolder in, out, single;
         std::vector<std::string> args = {c.command, "-o", out.path(), "-j", "3"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         std::vector<std::string> expected;
@@ -103,7 +82,7 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
 }
 
 TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
-    BatchFolder in, other, out;
+    TempFolder in, other, out;
     const std::string eps = hexImageEps(1, 1, 8, 1, {"00"});
     writeFileBytes(in / "x.eps", eps);
     writeFileBytes(other / "x.eps", eps);
