@@ -33,7 +33,9 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
     const std::string eps2 = hexImageEps(2, 1, 8, 3, {"FF000000FF00"});
     const std::string eps3 = hexImageEps(5, 1, 1, 1, {"A8"});
     const BatchCase cases[] = {
-        {"load", {}, {{"a.eps", eps1}, {"b.eps", eps2}, {"bad.eps", "not an EPS file at all, only words"}, {"c.eps", eps3}},
+        {"load",
+         {},
+         {{"a.eps", eps1}, {"b.eps", eps2}, {"bad.eps", "not an EPS file at all, only words"}, {"c.eps", eps3}},
          ".png"},
         {"load", {"--format", "tif"}, {{"a.eps", eps1}, {"bad.eps", "%!PS but no image"}, {"b.eps", eps2}}, ".tif"},
         {"save",
@@ -99,6 +101,7 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
         {{"load", "-o", out.path(), "--format", "bmp", in / "x.eps"}, 2, "unsupported output format 'bmp'"},
         {{"load", "-o", out.path(), "-j", "0", in / "x.eps"}, 2, "-j needs a number of 1 or more"},
         {{"load", "-o", out.path()}, 2, "load -o DIR needs at least one file"},
+        {{"save", "-o", out.path(), "--format", "tif", in / "x.eps"}, 2, "unknown option '--format'"},
         {{"load", "-j", "2", in / "x.eps", out / "x.png"}, 2, "-j needs -o DIR"},
     };
     for (const Case& c : cases) {
