@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFiles files(file.data(), file.size());
 
     FltFileInfo identified = {};
-    identifyWith(module, kFuzzInputName, &identified);
+    noteDescription("info", identifyWith(module, kFuzzInputName, &identified), identified);
     FltFileInfo described = identified;
     described.format = FormatEpsPreview;
     GivenDescription description(described);
@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FltBitmap bitmap = {};
     bitmap.flags = kBitmapStorageReady;
     FltLoadRequest request = keptRowsRequest(kFuzzInputName, &bitmap, &kept, 4096);
-    module.load(&request);
+    const int32_t result = module.load(&request);
+    noteOutcome("load=%d rows=%lld sum=%08x", int(result), static_cast<long long>(kept.rowsSeen), unsigned(kept.checksum));
+    noteBitmap(bitmap);
     KernelFreeBitmap(&bitmap);
     KernelDestroyPalette(bitmap.palette);
     return 0;

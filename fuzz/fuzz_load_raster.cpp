@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFiles files(data + 4, size - 4);
 
     FltFileInfo identified = {};
-    identifyWith(module, kFuzzInputName, &identified);
+    noteDescription("info", identifyWith(module, kFuzzInputName, &identified), identified);
     FltFileInfo described = identified;
     described.format = FormatEpsRaster;
     GivenDescription description(described);
@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FltLoadRequest request = keptRowsRequest(kFuzzInputName, &bitmap, &kept, readBufferSize);
     const int32_t result = module.load(&request);
     if (kept.callsOfSeveralRows != 0) std::abort();
+    noteOutcome("load=%d rows=%lld sum=%08x", int(result), static_cast<long long>(kept.rowsSeen), unsigned(kept.checksum));
+    noteBitmap(bitmap);
     if (result == ResultSuccess && identified.height > 0 && stopAtRow >= 0 && stopAtRow < identified.height) {
         std::abort();  // the callback's stop was not passed on
     }

@@ -5,6 +5,7 @@
 // no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -310,6 +311,19 @@ TEST(HostFileSafety, FifoOutputIsWrittenThroughAndStays) {
         EXPECT_EQ(received, scene.expected) << scene.args[0];
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << scene.args[0];
     }
+    EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// A reader of standard output that goes away ends the program by SIGPIPE, as it ends any program, and
+// the copy of standard input goes with it.
+TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
+    RowFolder folder;
+    const std::string pgm = folder / "big.pgm", eps = folder / "big.eps";
+    writeFileBytes(pgm, pnmBytes(1000, 1000, 1, std::vector<int>(1000 * 1000, 7)));
+    ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
+    const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
+                                "' | head -c 1 > /dev/null";
+    ASSERT_NE(std::system(command.c_str()), -1);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
 }
 

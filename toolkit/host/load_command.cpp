@@ -84,6 +84,8 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     session.writer = writer.get();
     session.bitmap = &bitmap;
     session.progressStream = context.progressStream;
+    // Until the module asks for the description, no failure is the description's.
+    session.describeResult = ResultSuccess;
 
     FltLoadRequest request = {};
     request.fileName = input.path.c_str();
