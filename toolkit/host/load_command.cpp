@@ -67,6 +67,8 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     const PathFacts outputFacts = examineOutput(outputFile);
     if (sameFile(input.facts, outputFacts))
         return failCommand(context, outputFile + ": is the input file itself; give another output name");
+    error = outputRefusal(outputFile, outputFacts);
+    if (!error.empty()) return failCommand(context, error);
     OutputFormat format;
     const bool stream = outputFile == "-" || outputFacts.kind == PathKind::Special;
     if (!chooseOutputFormat(outputFile, requestedFormat, stream, &format, &error))
