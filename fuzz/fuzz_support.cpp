@@ -102,3 +102,24 @@ uint32_t byteChecksum(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
 }
+
+FltFileInfo identifyInput(const FilterModule& module) {
+    FltFileInfo info = {};
+    noteDescription("info", identifyWith(module, kFuzzInputName, &info), info);
+    return info;
+}
+
+KeptRows rowsLookedAt(const FltFileInfo& info) {
+    KeptRows rows;
+    rows.keepBytes = false;
+    rows.bytesPerRow = (int64_t(info.width) * info.bitsPerPixel + 7) / 8;
+    return rows;
+}
+
+void noteAndReleaseLoad(int32_t result, const KeptRows& rows, FltBitmap* bitmap) {
+    noteOutcome("load=%d rows=%lld sum=%08x", int(result), static_cast<long long>(rows.rowsSeen),
+                unsigned(rows.checksum));
+    noteBitmap(*bitmap);
+    KernelFreeBitmap(bitmap);
+    KernelDestroyPalette(bitmap->palette);
+}

@@ -29,29 +29,16 @@ namespace {
 
 const char kOlderOutput[] = "an older output, which must survive a failed run\n";
 
-// A fresh folder for one row, removed with everything in it afterwards (links, not their targets).
-class RowFolder {
+// A fresh folder for one row.
+class RowFolder : public TempFolder {
 public:
-    RowFolder() : folder_(TempFile("-row").path()) { fs::create_directory(folder_); }
-    ~RowFolder() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-    const std::string& path() const { return folder_; }
-
     // Names in the folder that the host made and should have removed.
     std::vector<std::string> leftTemporaries() const {
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            const std::string name = entry.path().filename().string();
+        for (const std::string& name : names())
             if (name.rfind(".epsfilter-", 0) == 0) left.push_back(name);
-        }
         return left;
     }
-
-private:
-    std::string folder_;
 };
 
 struct References {
