@@ -4,17 +4,19 @@
 #include "epswrite/eps_lines.h"
 #include "epswrite/hex_digits.h"
 #include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
 
 namespace {
 
 constexpr uint32_t kBytesPerFullLine = 60;
 
-// Finishes the digits in the line buffer with the line end and writes the line.
+// Finishes the digits in the line buffer with the line end and writes the line. Speed: the length is
+// known here, so the line is not measured again.
 bool writeDigitLine(int32_t handle, char* lineBuffer, char* digitsEnd) {
     digitsEnd[0] = kLineEnd[0];
     digitsEnd[1] = kLineEnd[1];
-    digitsEnd[2] = '\0';
-    return writeLineText(handle, lineBuffer);
+    const int32_t length = int32_t(digitsEnd + 2 - lineBuffer);
+    return KernelWrite(handle, lineBuffer, uint32_t(length)) == length;
 }
 
 }  // namespace
