@@ -8,8 +8,8 @@
 
 #include "bench_data.h"
 #include "filter/entry_points.h"
-#include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
 
 namespace {

@@ -40,3 +40,44 @@ if(ZP_SANITIZE)
 else()
   set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
+
+# Gives one source of the module (a path from the top of the tree) its wider instruction set, beside the
+# list that names it.
+function(zp_vector_source source flag)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} PROPERTIES COMPILE_OPTIONS ${flag})
+endfunction()
+
+# A copy of the module in the folder bin/FOLDER, so that a test can load it with whatever companion
+# that folder holds (or none): the module finds its companion by file name beside itself.
+function(zp_module_copy target)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  set(dir ${ZP_OUTPUT_DIR}/${ARG_FOLDER})
+  add_custom_target(${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:ZPEPS80N> ${dir}/
+    COMMENT "Copy of the module in ${ARG_FOLDER}")
+  add_dependencies(${target} ZPEPS80N)
+endfunction()
+
+# A stand-in companion built as ZPTIF80N.DLL in bin/FOLDER of its own, with a copy of the module
+# beside it (target TARGET_module_copy). Its import library goes to a folder of its own too, where it
+# cannot collide with the real companion's.
+function(zp_fake_companion target)
+  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES" ${ARGN})
+  set(dir ${ZP_OUTPUT_DIR}/${ARG_FOLDER})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  zp_windows_library_name(${target} ZPTIF80N)
+  zp_static_windows_runtime(${target})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}-lib)
+  target_link_libraries(${target} PRIVATE zp_kernel_imports)
+  if(WIN32)
+    target_link_options(${target} PRIVATE -Wl,--kill-at)
+  else()
+    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  endif()
+  zp_module_copy(${target}_module_copy FOLDER ${ARG_FOLDER})
+  add_dependencies(${target} ${target}_module_copy)
+endfunction()

@@ -3,7 +3,7 @@
 
 #include "epswrite/eps_lines.h"
 #include "epswrite/scaled_size.h"
-#include "filter/system_services.h"
+#include "platform/system_services.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "epswrite/eps_file.h"
 #include "epswrite/host_view.h"
-#include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 
@@ -24,5 +23,3 @@ int32_t writeEps(FltSaveRequest* request) {
     if (outcome.lineBufferAfterRelease != nullptr) KernelFree(outcome.lineBufferAfterRelease);
     return outcome.result;
 }
-
-FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request) { return writeEps(request); }

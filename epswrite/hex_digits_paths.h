@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/vector_paths.h"
+#include "common/vector_paths.h"
 
 char* appendHexDigitsScalar(const uint8_t* bytes, uint32_t count, char* out);
 char* appendHexDigitsSse2(const uint8_t* bytes, uint32_t count, char* out);

@@ -1,19 +1,12 @@
 // Finding the companion TIFF filter next to this module, loading it and looking up its entry points.
 #include "filter/companion_loader.h"
 
-#include "filter/module_state.h"
+#include "common/byte_text.h"
+#include "preview/module_state.h"
 
 namespace {
 
 constexpr int32_t kCompanionNameLength = 12;  // "ZPTIF80N.DLL"
-
-char* afterLast(char* from, char separator) {
-    char* start = from;
-    for (char* c = from; *c != '\0'; ++c) {
-        if (*c == separator) start = c + 1;
-    }
-    return start;
-}
 
 // Handle values below 32 are the old loader's error codes, and none is among them.
 bool isModuleHandle(HMODULE module) { return reinterpret_cast<uintptr_t>(module) >= 32; }

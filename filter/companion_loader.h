@@ -3,10 +3,8 @@
 
 #include <cstdint>
 
-#include "filter/system_services.h"
-
-// The buffer that holds this module's file name and then the companion's.
-constexpr uint32_t kModulePathCapacity = 512;
+#include "filter/filter_limits.h"
+#include "platform/system_services.h"
 
 // Replaces the file-name part of the module path in path (what follows the last colon, backslash
 // and forward slash) with the companion's name. False, and path unchanged, when it would not fit.

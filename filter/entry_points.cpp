@@ -1,16 +1,19 @@
-// fltInfo and fltLoad: identify a file and hand it to the branch that reads it.
-#include "filter/byte_text.h"
+// fltInfo, fltLoad and fltSave: identify a file and hand it to the branch that reads or writes it.
 #include "filter/entry_points.h"
+
+#include "common/byte_text.h"
+#include "epswrite/eps_writer.h"
+#include "filter/filter_limits.h"
 #include "filter/result_codes.h"
-#include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
+#include "preview/eps_binary_header.h"
 #include "preview/preview_delegation.h"
 #include "psread/geometry_resolver.h"
 #include "psread/hex_raster_loader.h"
+#include "psread/reading_limits.h"
 
 namespace {
 
-const uint8_t kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
 }  // namespace
@@ -25,7 +28,7 @@ FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) {
         return ResultNotRecognized;
     }
     // Each branch takes the buffer over and releases it.
-    if (bytesEqual(buffer, kBinaryMagic, 4)) return identifyPreview(request, buffer);
+    if (bytesEqual(buffer, kBinaryMagic, sizeof kBinaryMagic)) return identifyPreview(request, buffer);
     if (bytesEqual(buffer, kPostScriptSignature, 4)) return resolveImageGeometry(request, buffer);
     KernelFree(buffer);
     return ResultNotRecognized;
@@ -41,3 +44,5 @@ FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
         default: return ResultBadFormat;
     }
 }
+
+FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request) { return writeEps(request); }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 #include "filter/host_records.h"
-#include "filter/system_services.h"
+#include "platform/system_services.h"
 
 FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request);
 FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request);

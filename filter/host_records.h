@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 
 using HostWord = uintptr_t;
 
@@ -14,7 +14,9 @@ struct FltFileInfo;
 
 // Describes the named file into info; 1 when it did, anything else when it could not.
 using FltInfoCallback = int32_t(FLT_CALL*)(const char* fileName, FltFileInfo* info);
-// Takes one decoded row; 1 goes on, any other value stops the load and becomes its result.
+// Takes one decoded row; 1 goes on, any other value stops the load and becomes its result. rowFlags is
+// kRowFlagsEvery on every row, with kRowFlagFirst on the first and kRowFlagLast on the last added.
+enum { kRowFlagsEvery = 3, kRowFlagFirst = 4, kRowFlagLast = 8 };
 using FltRowCallback = int32_t(FLT_CALL*)(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
                                           int32_t rowIndex, int32_t rowCount, HostWord arg);
 // Sets up an 8-bit view of bitmap in *converted and a one-row buffer in *rowBuffer; 1 or more is ready.
@@ -62,9 +64,9 @@ struct FltLoadRequest {
 };
 
 // FltBitmap.flags bit 0: the host has set up the storage itself, so the loader leaves it alone.
-constexpr uint32_t kBitmapStorageReady = 0x1;
-// FltBitmap.rowOrder 2: the bitmap stores its bottom row first.
-constexpr int32_t kRowOrderBottomUp = 2;
+#define kBitmapStorageReady 0x1u
+// FltBitmap.rowOrder: 0 stores the top row first (what the loader sets), 2 the bottom row first.
+enum { kRowOrderTopDown = 0, kRowOrderBottomUp = 2 };
 
 struct FltBitmap {
     uint8_t hostReserved0[8];
@@ -84,7 +86,7 @@ struct FltBitmap {
 };
 
 // FltSaveRequest.flags bit that fltSave sets before it asks the host for the 8-bit view.
-constexpr uint32_t kSaveFlagConverting = 0x800;
+#define kSaveFlagConverting 0x800u
 
 struct FltSaveRequest {
     const char* fileName;

@@ -1,8 +1,8 @@
 // DllMain: the system's attach and detach notifications, which alone write the module-wide state.
 #include "filter/companion_loader.h"
 #include "filter/entry_points.h"
-#include "filter/module_state.h"
-#include "filter/thread_blocks.h"
+#include "preview/module_state.h"
+#include "preview/thread_blocks.h"
 
 namespace {
 

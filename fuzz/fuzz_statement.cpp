@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "filter/statement_buffer.h"
 #include "fuzz/fuzz_support.h"
 #include "kernel/kernel_services.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
 #include "psread/word_picker.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 
 struct FltBitmap;
 

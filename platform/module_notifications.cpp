@@ -3,7 +3,7 @@
 // in the module's slot ends. Built into the shared module only, never into test programs.
 #include <dlfcn.h>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 #include "platform/thread_storage.h"
 #include "platform/win_types.h"
 

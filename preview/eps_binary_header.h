@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// The first four bytes of every binary-header file.
+constexpr uint8_t kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 constexpr uint32_t kBinaryHeaderSize = 30;
 
 // The TIFF section, seen by the companion as a file of its own starting at offset 0.

@@ -2,11 +2,11 @@
 // preview, by the companion filter, with the kernel's file hooks exchanged for the window hooks.
 #include "preview/preview_delegation.h"
 
-#include "filter/module_state.h"
 #include "filter/result_codes.h"
-#include "filter/thread_blocks.h"
 #include "kernel/kernel_services.h"
 #include "preview/eps_binary_header.h"
+#include "preview/module_state.h"
+#include "preview/thread_blocks.h"
 #include "preview/window_exchange.h"
 
 namespace {

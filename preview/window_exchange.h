@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "filter/module_state.h"
 #include "preview/eps_binary_header.h"
+#include "preview/module_state.h"
 
 class WindowExchange {
 public:

@@ -2,8 +2,8 @@
 // KernelOpen, which would come straight back into these hooks.
 #include "preview/window_hooks.h"
 
-#include "filter/thread_blocks.h"
 #include "kernel/kernel_services.h"
+#include "preview/thread_blocks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 
 // Opens nothing: every name gives the EPS file's own handle, placed at the window's start.
 int32_t FLT_CALL windowOpenHook(const char* name, int32_t openFlags, int32_t permission);

@@ -1,7 +1,7 @@
 // The definition table: storing entries, the abbreviation rewrite, lookups by name through the index.
 #include "psread/definition_table.h"
 
-#include "filter/byte_text.h"
+#include "common/byte_text.h"
 #include "kernel/kernel_services.h"
 
 namespace {

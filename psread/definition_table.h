@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "psread/resolver_limits.h"
+#include "psread/reading_limits.h"
 
 // Slots of the name index: a power of two, over twice kMaxDefinitions, so that probes stay short.
 constexpr int32_t kDefinitionIndexSlots = 1024;

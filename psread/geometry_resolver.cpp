@@ -2,13 +2,13 @@
 // call and measures it. The file position it leaves is where the hexadecimal samples begin.
 #include "psread/geometry_resolver.h"
 
+#include "common/byte_text.h"
 #include "filter/result_codes.h"
-#include "filter/statement_buffer.h"
 #include "kernel/kernel_services.h"
 #include "psread/definition_table.h"
 #include "psread/image_operands.h"
 #include "psread/image_search.h"
-#include "psread/plain_text.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "filter/vector_paths.h"
+#include "common/vector_paths.h"
 
 uint32_t decodeHexDigitsScalar(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                                uint64_t digitTarget);

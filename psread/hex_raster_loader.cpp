@@ -2,22 +2,16 @@
 // the samples, sets up the host's bitmap and grey palette, and hands the decoded rows to the host.
 #include "psread/hex_raster_loader.h"
 
-#include "filter/byte_text.h"
+#include "common/byte_text.h"
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "preview/eps_binary_header.h"
 #include "psread/hex_decoder.h"
 #include "psread/raster_layout.h"
+#include "psread/reading_limits.h"
 
 namespace {
-
-constexpr int32_t kPaletteSlots = 256;
-constexpr int32_t kRowFlagsEvery = 3;
-constexpr int32_t kRowFlagFirst = 4;
-constexpr int32_t kRowFlagLast = 8;
-constexpr int32_t kRowOrderTopDown = 0;
-
-const uint8_t kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 
 // The one place that releases: read buffer, row buffer, then the file.
 struct LoadStorage {
@@ -35,7 +29,7 @@ struct LoadStorage {
 // and leave the position anywhere, so such a file is refused first.
 bool beginsWithBinaryMagic(int32_t file) {
     uint8_t head[4] = {};
-    return KernelRead(file, head, sizeof head) == int32_t(sizeof head) && bytesEqual(head, kBinaryMagic, 4);
+    return KernelRead(file, head, sizeof head) == int32_t(sizeof head) && bytesEqual(head, kBinaryMagic, sizeof head);
 }
 
 void setGreyPalette(FltBitmap* bitmap, const RasterLayout& layout) {
@@ -131,7 +125,7 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
     // One row of 32-bit pixels at the wider of the two widths, plus 16 bytes, in 64 bits: a crafted
     // width must never wrap to a short buffer.
     const int64_t widest = bitmap->width > info->width ? bitmap->width : info->width;
-    const int64_t rowBufferSize = widest * 4 + 16;
+    const int64_t rowBufferSize = widest * 4 + kRowBufferSlack;
     if (rowBufferSize < layout.bytesPerRow || rowBufferSize < 1 || rowBufferSize > int64_t(UINT32_MAX))
         return ResultNoMemory;
     storage.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBufferSize)));

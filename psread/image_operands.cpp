@@ -2,10 +2,9 @@
 // elements that stand in for a zero width or height.
 #include "psread/image_operands.h"
 
-#include "filter/byte_text.h"
+#include "common/byte_text.h"
 #include "filter/result_codes.h"
-#include "psread/plain_text.h"
-#include "psread/resolver_limits.h"
+#include "psread/reading_limits.h"
 #include "psread/word_picker.h"
 
 namespace {

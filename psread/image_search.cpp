@@ -2,11 +2,10 @@
 // word is cut off.
 #include "psread/image_search.h"
 
-#include "filter/byte_text.h"
-#include "psread/plain_text.h"
-#include "psread/resolver_limits.h"
+#include "common/byte_text.h"
+#include "common/vector_paths.h"
+#include "psread/reading_limits.h"
 #include "psread/word_picker.h"
-#include "filter/vector_paths.h"
 
 namespace {
 

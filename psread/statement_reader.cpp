@@ -3,9 +3,9 @@
 // is given back before every return.
 #include "psread/statement_reader.h"
 
-#include "filter/statement_buffer.h"
-#include "filter/vector_paths.h"
-#include "psread/plain_text.h"
+#include "common/byte_text.h"
+#include "common/vector_paths.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_source.h"
 
 namespace {

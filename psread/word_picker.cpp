@@ -2,7 +2,7 @@
 // blank that is not the text's first character.
 #include "psread/word_picker.h"
 
-#include "psread/plain_text.h"
+#include "common/byte_text.h"
 
 namespace {
 

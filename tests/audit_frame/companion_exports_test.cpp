@@ -1,8 +1,8 @@
 // The built module beside a companion that exports fltInfo but no fltLoad: binary-header files are
 // identified through it, their loads are refused before the file is opened, and on Windows the
 // companion is loaded with the error mode that keeps the system's message boxes away.
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 #if defined(_WIN32)

@@ -1,8 +1,8 @@
 // A module whose own path does not fit the 512-byte name buffer loads no companion: the name the
 // system gives back is cut short, and although its folder part may look whole, it cannot be trusted.
 // Off Windows only, where such paths can be loaded at all.
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 #if !defined(_WIN32)

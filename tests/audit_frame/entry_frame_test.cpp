@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "filter/entry_points.h"
-#include "filter/module_state.h"
 #include "filter/result_codes.h"
+#include "preview/module_state.h"
 #include "tests/preview/lifecycle_in_process.h"
 #include "tests/support/kernel_checks.h"
 

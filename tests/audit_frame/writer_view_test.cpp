@@ -8,8 +8,8 @@
 
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
-#include "tests/epswrite/save_host.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "tests/epswrite/save_host.h"
+#include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // that the line buffer and the file are released on every path.
 #include <gtest/gtest.h>
 
-#include "tests/epswrite/save_host.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // the reference the block-reading reader must match in every result, text and file position.
 #include "tests/perf/byte_reader_reference.h"
 
-#include "filter/statement_buffer.h"
+#include "common/byte_text.h"
 #include "kernel/kernel_services.h"
-#include "psread/plain_text.h"
+#include "psread/reading_limits.h"
 
 namespace {
 

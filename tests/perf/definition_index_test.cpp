@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/byte_text.h"
+#include "common/byte_text.h"
 #include "psread/definition_table.h"
 #include "psread/word_picker.h"
 #include "tests/support/kernel_checks.h"

@@ -95,11 +95,11 @@ const DecodeFunction kDecoders[] = {decodeScalar, decodeSse2, decodeAvx2};
 // The tests below skip a path the processor lacks; SSE2 at least must be there on every x86 build, so
 // that its path is really tested, under wine too.
 TEST(HexDecoderPaths, TheSse2PathRunsOnEveryX86Build) {
-#if ZP_HAVE_SSE2_PATHS
+#if ZP_HAVE_SSE2_PATHS && !defined(ZP_PLAIN_PATHS_ONLY)
     EXPECT_TRUE(vectorPathRuns(VectorPath::Sse2));
     EXPECT_NE(widestVectorPath(), VectorPath::Scalar);
 #else
-    GTEST_SKIP() << "no x86 vector paths in this build";
+    GTEST_SKIP() << "no x86 vector paths run in this build";
 #endif
 }
 

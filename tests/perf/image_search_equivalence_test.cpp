@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/statement_buffer.h"
 #include "psread/definition_table.h"
 #include "psread/image_search.h"
+#include "psread/reading_limits.h"
 #include "tests/perf/image_search_reference.h"
 #include "tests/support/kernel_checks.h"
 

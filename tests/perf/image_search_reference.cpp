@@ -2,9 +2,8 @@
 // compared and looked up in full.
 #include "tests/perf/image_search_reference.h"
 
-#include "filter/byte_text.h"
-#include "psread/plain_text.h"
-#include "psread/resolver_limits.h"
+#include "common/byte_text.h"
+#include "psread/reading_limits.h"
 #include "psread/word_picker.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "filter/entry_points.h"
-#include "filter/module_state.h"
 #include "filter/result_codes.h"
-#include "filter/thread_blocks.h"
+#include "preview/module_state.h"
+#include "preview/thread_blocks.h"
 #include "tests/preview/lifecycle_in_process.h"
-#include "tests/preview/preview_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/preview_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

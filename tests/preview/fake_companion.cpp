@@ -1,6 +1,6 @@
 // The fake companion filter: fltInfo reads the fake header through the host's handle; fltLoad opens
 // the file by name, checks its size, delivers the rows and closes it, all through the kernel.
-#include "tests/preview/fake_companion.h"
+#include "tests/support/fake_companion.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 // The module's start-up and shut-down under the system's loader: the companion found beside the module
 // or missing, a second process attach, and an attach that cannot have its block.
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 #if defined(_WIN32)

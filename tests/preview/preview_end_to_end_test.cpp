@@ -7,9 +7,9 @@
 
 #include "tests/preview/plain_tiff.h"
 #include "tests/preview/pnm_pixels.h"
-#include "tests/preview/preview_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
+#include "tests/support/preview_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // fltInfo on binary-header EPS files, through the built module and the fake companion beside it.
 #include <cstring>
 
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace {

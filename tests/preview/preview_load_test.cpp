@@ -1,6 +1,6 @@
 // fltLoad of format-63 files, through the built module and the fake companion beside it.
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace {

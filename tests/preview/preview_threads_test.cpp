@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/preview/preview_files.h"
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_files.h"
+#include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "filter/module_state.h"
-#include "filter/thread_blocks.h"
+#include "preview/module_state.h"
+#include "preview/thread_blocks.h"
 #include "tests/preview/lifecycle_in_process.h"
 #include "tests/support/kernel_checks.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "filter/thread_blocks.h"
 #include "kernel/kernel_services.h"
+#include "preview/thread_blocks.h"
 #include "preview/window_exchange.h"
 #include "tests/preview/lifecycle_in_process.h"
 #include "tests/support/kernel_checks.h"

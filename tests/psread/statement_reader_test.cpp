@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/statement_buffer.h"
+#include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"

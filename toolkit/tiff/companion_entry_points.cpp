@@ -15,11 +15,6 @@
 
 namespace {
 
-// The same row flags as the EPS module's own loader: always 1 and 2, 4 on the first row, 8 on the last.
-constexpr int32_t kRowFlagsEvery = 3;
-constexpr int32_t kRowFlagFirst = 4;
-constexpr int32_t kRowFlagLast = 8;
-
 struct DecoderRelease {
     void operator()(TiffDecoder* decoder) const { closeTiffDecoder(decoder); }
 };

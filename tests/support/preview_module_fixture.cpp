@@ -1,5 +1,5 @@
 // Loading the module's copies and playing the host's part for the DLL-level tests.
-#include "tests/preview/preview_module_fixture.h"
+#include "tests/support/preview_module_fixture.h"
 
 #include <cstring>
 #include <filesystem>

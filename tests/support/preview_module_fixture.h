@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/preview/fake_companion.h"
+#include "tests/support/fake_companion.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
 

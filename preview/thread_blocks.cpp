@@ -1,5 +1,5 @@
 // Each thread's RedirectBlock, kept as the thread's value of tlsSlot.
-#include "filter/thread_blocks.h"
+#include "preview/thread_blocks.h"
 
 #include "kernel/kernel_services.h"
 

@@ -1,5 +1,5 @@
 // The module-wide state, as it stands before the first process attach.
-#include "filter/module_state.h"
+#include "preview/module_state.h"
 
 int32_t attachCount = 0;
 DWORD tlsSlot = TLS_OUT_OF_INDEXES;

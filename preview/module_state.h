@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "filter/host_records.h"
-#include "filter/system_services.h"
+#include "platform/system_services.h"
 
 using CompanionInfoEntry = int32_t(FLT_CALL*)(FltInfoRequest* request);
 using CompanionLoadEntry = int32_t(FLT_CALL*)(FltLoadRequest* request);

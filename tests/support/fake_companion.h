@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "filter/call_convention.h"
+#include "common/call_convention.h"
 
 constexpr uint32_t kFakeHeaderSize = 24;
 // What the fake writes into FltFileInfo.format, so that the module's own format code shows.

@@ -31,7 +31,13 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 #endif
 #endif
 
+// A build with ZP_PLAIN_PATHS_ONLY defined never runs a vector path, whatever the processor offers, so
+// that the whole suite can be run over the plain paths; the vector code is still built, so that it keeps
+// compiling.
 static inline bool vectorPathRuns(VectorPath path) {
+#if defined(ZP_PLAIN_PATHS_ONLY)
+    return path == VectorPath::Scalar;
+#else
     switch (path) {
         case VectorPath::Scalar: return true;
 #if ZP_HAVE_SSE2_PATHS
@@ -42,12 +48,15 @@ static inline bool vectorPathRuns(VectorPath path) {
 #endif
         default: return false;
     }
+#endif
 }
 
 // Whether ZP_SSE2_FUNCTION code may run here: always where the build assumes SSE2, otherwise as the
 // processor says.
 static inline bool sse2Runs() {
-#if defined(__SSE2__)
+#if defined(ZP_PLAIN_PATHS_ONLY)
+    return false;
+#elif defined(__SSE2__)
     return true;
 #else
     return vectorPathRuns(VectorPath::Sse2);

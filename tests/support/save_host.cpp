@@ -1,5 +1,5 @@
 // The test host's callbacks check every argument against what the host handed over.
-#include "tests/epswrite/save_host.h"
+#include "tests/support/save_host.h"
 
 #include <algorithm>
 

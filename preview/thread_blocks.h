@@ -2,7 +2,7 @@
 // never announced, and released at the detach notifications.
 #pragma once
 
-#include "filter/module_state.h"
+#include "preview/module_state.h"
 
 enum class Notification { ProcessAttach, ThreadAttach, ThreadDetach, ProcessDetach };
 

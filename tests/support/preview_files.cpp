@@ -1,5 +1,5 @@
 // Binary-header EPS files and the fake companion's data, made in the test.
-#include "tests/preview/preview_files.h"
+#include "tests/support/preview_files.h"
 
 namespace {
 
