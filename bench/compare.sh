@@ -75,6 +75,8 @@ with open(sys.argv[1], "wb") as f:
     f.write(line * (50 * 1000 * 1000 // len(line)))
     f.write(b"showpage\r\n")
 PY
+# A vector drawing of the same size: definitions, procedures, comments, strings, long and short lines.
+python3 bench/vector_eps.py "$work/vector.eps" 50000000
 
 # The commands, each under a name; every round runs them all in this order.
 names=()
@@ -98,6 +100,8 @@ add tiff2ps-save "$runs" sh -c 'tiff2ps -e "$1" >"$2"' sh "$work/image-$size.tif
 add floor-save "$runs" sh -c 'cat "$1" >/dev/null && cat "$2" >"$3"' sh "$pgm" "$eps" "$work/floor.eps"
 add ours-info "$runs" "$ours" info "$work/noimage.ps"
 add cat-info "$runs" sh -c 'cat "$1" >/dev/null' sh "$work/noimage.ps"
+add ours-info-vector "$runs" "$ours" info "$work/vector.eps"
+add cat-info-vector "$runs" sh -c 'cat "$1" >/dev/null' sh "$work/vector.eps"
 if [ $win32 = 1 ]; then
   for side in "$win32_size" 2; do
     add "native-load-$side" "$runs" "$ours" load "$work/image-$side.eps" "$work/back-native-$side.pgm"
@@ -149,6 +153,8 @@ printf '| save %s x %s from PGM (native) | %s | pnmtops %s | %s | %s | ImageMagi
   "$(seconds magick-save)" "$(seconds tiff2ps-save)"
 printf '| info on a 50 MB PostScript file without an image (native) | %s | — | cat %s | %s | |\n' \
   "$(figure ours-info)" "$(seconds cat-info)" "$(ratio "$(seconds ours-info)" "$(seconds cat-info)")"
+printf '| info on a 50 MB vector drawing (native) | %s | — | cat %s | %s | |\n' \
+  "$(figure ours-info-vector)" "$(seconds cat-info-vector)" "$(ratio "$(seconds ours-info-vector)" "$(seconds cat-info-vector)")"
 if [ $win32 = 1 ]; then
   for operation in load save; do
     win=$(net "win32-$operation-$win32_size" "win32-$operation-2")

@@ -1,5 +1,5 @@
-// The file stage of a save. The kernel's handle error carries every unexamined short write to the next
-// examined one or to the close, so a failure among them is still reported.
+// The file stage of a save. The lines go out in the same order whatever their counts; a short row line
+// ends the rows, and any short line turns a save that would have succeeded into a write error.
 #include "epswrite/eps_file.h"
 
 #include "epswrite/eps_header.h"
@@ -16,9 +16,15 @@ constexpr int32_t kCreateFlags = kOpenBinary | kOpenTruncate | kOpenCreate | kOp
 static_assert(kCreateFlags == 0x8302, "the open flags hosts have always seen");
 
 // The trailer follows even a failed row, so that a reader sees the file's end. Only «showpage» is examined.
-bool writeTrailer(int32_t handle) {
-    writeLineText(handle, "%%Trailer\r\n");
-    return writeLineText(handle, "showpage\r\n");
+bool writeTrailer(LineOutput* output) {
+    writeLineText(output, "%%Trailer\r\n");
+    return writeLineText(output, "showpage\r\n");
+}
+
+// The save's result once the file is done: whatever else happened, a line that came up short is a
+// failed write.
+int32_t withShortWrites(int32_t result, const LineOutput& output) {
+    return output.cameUpShort && result >= ResultSuccess ? ResultWriteError : result;
 }
 
 }  // namespace
@@ -26,23 +32,25 @@ bool writeTrailer(int32_t handle) {
 EpsFileOutcome writeEpsFile(const FltSaveRequest& request, const HostView& view, int32_t readyResult) {
     const int32_t handle = KernelOpen(request.fileName, kCreateFlags, kPermissionWrite);
     if (handle < 0) return {ResultCreateError, nullptr};
-    writeLineText(handle, kFirstLine);
+    LineOutput output = {handle, false};
+    writeLineText(&output, kFirstLine);
 
     char* lineBuffer = static_cast<char*>(KernelAlloc(kLineBufferSize));
     if (lineBuffer == nullptr) {
         KernelClose(handle);
         return {ResultNoMemory, nullptr};
     }
-    writeHeader(handle, lineBuffer, *request.bitmap, *view.converted);
-    const RowsOutcome rows = writeRows(request, view, handle, lineBuffer, readyResult);
+    writeHeader(&output, lineBuffer, *request.bitmap, *view.converted);
+    const RowsOutcome rows = writeRows(request, view, &output, lineBuffer, readyResult);
     if (rows.fetchFailed) {
         // No trailer: the file keeps the header and the rows already written.
         KernelClose(handle);
-        return {rows.result, lineBuffer};
+        return {withShortWrites(rows.result, output), lineBuffer};
     }
 
     int32_t result = rows.result;
-    if (!writeTrailer(handle)) result = ResultWriteError;
+    if (!writeTrailer(&output)) result = ResultWriteError;
+    result = withShortWrites(result, output);
     KernelFree(lineBuffer);
     // The close flushes the last buffered lines: a failure there is a failed write like any other.
     if (KernelClose(handle) < 0 && result >= ResultSuccess) result = ResultWriteError;

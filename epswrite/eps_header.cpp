@@ -23,19 +23,19 @@ constexpr const char* kProgramLines[] = {
     "dopic\r\n",
 };
 
-void writeFormatted(int32_t handle, char* lineBuffer, const char* format, uint32_t value) {
+void writeFormatted(LineOutput* output, char* lineBuffer, const char* format, uint32_t value) {
     wsprintfA(lineBuffer, format, value);
-    writeLineText(handle, lineBuffer);
+    writeLineText(output, lineBuffer);
 }
 
-void writeFormatted(int32_t handle, char* lineBuffer, const char* format, PrintedNumber value) {
+void writeFormatted(LineOutput* output, char* lineBuffer, const char* format, PrintedNumber value) {
     wsprintfA(lineBuffer, format, value.sign, value.magnitude);
-    writeLineText(handle, lineBuffer);
+    writeLineText(output, lineBuffer);
 }
 
 }  // namespace
 
-void writeHeader(int32_t handle, char* lineBuffer, const FltBitmap& source, const FltBitmap& converted) {
+void writeHeader(LineOutput* output, char* lineBuffer, const FltBitmap& source, const FltBitmap& converted) {
     const uint32_t width = uint32_t(converted.width);
     const uint32_t height = uint32_t(converted.height);
     const int64_t scaledWidth = scaledSize(source.width);
@@ -44,14 +44,14 @@ void writeHeader(int32_t handle, char* lineBuffer, const FltBitmap& source, cons
     const PrintedNumber boxHeight = signedNumber(scaledHeight);
 
     wsprintfA(lineBuffer, "%%%%TemplateBox:0 0 %u %u\r\n", width, height);
-    writeLineText(handle, lineBuffer);
+    writeLineText(output, lineBuffer);
     wsprintfA(lineBuffer, "%%%%BoundingBox: 0 0 %s%u %s%u\r\n", boxWidth.sign, boxWidth.magnitude, boxHeight.sign,
               boxHeight.magnitude);
-    writeLineText(handle, lineBuffer);
-    writeLineText(handle, "%%PageOrigin:0 0\r\n");
-    writeFormatted(handle, lineBuffer, "/width %u def\r\n", width);
-    writeFormatted(handle, lineBuffer, "/height %u def\r\n", height);
-    writeFormatted(handle, lineBuffer, "/pixwidth %s%u def\r\n", unsignedNumber(scaledWidth));
-    writeFormatted(handle, lineBuffer, "/pixheight %s%u def\r\n", unsignedNumber(scaledHeight));
-    for (const char* text : kProgramLines) writeLineText(handle, text);
+    writeLineText(output, lineBuffer);
+    writeLineText(output, "%%PageOrigin:0 0\r\n");
+    writeFormatted(output, lineBuffer, "/width %u def\r\n", width);
+    writeFormatted(output, lineBuffer, "/height %u def\r\n", height);
+    writeFormatted(output, lineBuffer, "/pixwidth %s%u def\r\n", unsignedNumber(scaledWidth));
+    writeFormatted(output, lineBuffer, "/pixheight %s%u def\r\n", unsignedNumber(scaledHeight));
+    for (const char* text : kProgramLines) writeLineText(output, text);
 }

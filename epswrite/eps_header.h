@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "epswrite/eps_lines.h"
 #include "filter/host_records.h"
 
 // The first line; it goes out before anything is allocated, so a file left by a failed save still says
@@ -10,6 +11,6 @@
 constexpr char kFirstLine[] = "%!PS-Adobe-3.0 EPSF-3.0\r\n";
 
 // Writes lines 2 to 19: the size comments, the definitions and the call of the painting procedure.
-// The declared size is the 8-bit view's, the bounding box follows the source bitmap. Counts are not
-// examined here: a short write leaves the handle in error, and the next examined write sees it.
-void writeHeader(int32_t handle, char* lineBuffer, const FltBitmap& source, const FltBitmap& converted);
+// The declared size is the 8-bit view's, the bounding box follows the source bitmap. A short line does
+// not stop the header; output records it for the save's result.
+void writeHeader(LineOutput* output, char* lineBuffer, const FltBitmap& source, const FltBitmap& converted);

@@ -4,7 +4,6 @@
 #include "epswrite/eps_lines.h"
 #include "epswrite/hex_digits.h"
 #include "filter/result_codes.h"
-#include "kernel/kernel_services.h"
 
 namespace {
 
@@ -12,26 +11,25 @@ constexpr uint32_t kBytesPerFullLine = 60;
 
 // Finishes the digits in the line buffer with the line end and writes the line. Speed: the length is
 // known here, so the line is not measured again.
-bool writeDigitLine(int32_t handle, char* lineBuffer, char* digitsEnd) {
+bool writeDigitLine(LineOutput* output, char* lineBuffer, char* digitsEnd) {
     digitsEnd[0] = kLineEnd[0];
     digitsEnd[1] = kLineEnd[1];
-    const int32_t length = int32_t(digitsEnd + 2 - lineBuffer);
-    return KernelWrite(handle, lineBuffer, uint32_t(length)) == length;
+    return writeLine(output, lineBuffer, uint32_t(digitsEnd + 2 - lineBuffer));
 }
 
 }  // namespace
 
-bool writeRowLines(int32_t handle, char* lineBuffer, const uint8_t* row, int32_t width) {
+bool writeRowLines(LineOutput* output, char* lineBuffer, const uint8_t* row, int32_t width) {
     uint32_t remaining = width > 0 ? uint32_t(width) : 0;
     while (remaining >= kBytesPerFullLine) {
-        writeDigitLine(handle, lineBuffer, appendHexDigits(row, kBytesPerFullLine, lineBuffer));
+        writeDigitLine(output, lineBuffer, appendHexDigits(row, kBytesPerFullLine, lineBuffer));
         row += kBytesPerFullLine;
         remaining -= kBytesPerFullLine;
     }
-    return writeDigitLine(handle, lineBuffer, appendHexDigits(row, remaining, lineBuffer));
+    return writeDigitLine(output, lineBuffer, appendHexDigits(row, remaining, lineBuffer));
 }
 
-RowsOutcome writeRows(const FltSaveRequest& request, const HostView& view, int32_t handle, char* lineBuffer,
+RowsOutcome writeRows(const FltSaveRequest& request, const HostView& view, LineOutput* output, char* lineBuffer,
                       int32_t readyResult) {
     // The matrix of the painting program wants the top row first; a bottom-up bitmap stores it last.
     const int32_t rows = request.bitmap->height;
@@ -42,7 +40,7 @@ RowsOutcome writeRows(const FltSaveRequest& request, const HostView& view, int32
         result = request.fetchRowCallback(request.bitmap, view.converted, view.rowBuffer, rowIndex, 1, request.flags,
                                           request.callbackArg1, request.callbackArg2, view.state);
         if (result != ResultSuccess) return {result, true};
-        if (!writeRowLines(handle, lineBuffer, view.rowBuffer, view.converted->width)) return {ResultWriteError, false};
+        if (!writeRowLines(output, lineBuffer, view.rowBuffer, view.converted->width)) return {ResultWriteError, false};
     }
     return {result, false};
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "epswrite/eps_lines.h"
 #include "epswrite/host_view.h"
 #include "filter/host_records.h"
 
@@ -13,10 +14,10 @@ struct RowsOutcome {
 
 // Writes every row of the source bitmap, top row first. readyResult (the prepare callback's) stands
 // when there are no rows.
-RowsOutcome writeRows(const FltSaveRequest& request, const HostView& view, int32_t handle, char* lineBuffer,
+RowsOutcome writeRows(const FltSaveRequest& request, const HostView& view, LineOutput* output, char* lineBuffer,
                       int32_t readyResult);
 
 // Writes one row as lines of at most 120 digits; the last line, empty for a multiple of 60 bytes, is
-// always written. True when that last line went out whole: the full lines before it are not examined,
-// since a short one leaves the handle in error and the last line then comes up short too.
-bool writeRowLines(int32_t handle, char* lineBuffer, const uint8_t* row, int32_t width);
+// always written. True when that last line went out whole: only it decides whether the rows go on; a
+// short full line before it is recorded in output for the save's result.
+bool writeRowLines(LineOutput* output, char* lineBuffer, const uint8_t* row, int32_t width);

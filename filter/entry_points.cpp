@@ -18,7 +18,7 @@ const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
 }  // namespace
 
-FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) {
+int32_t identifyFile(FltInfoRequest* request, ImageDataForm* dataForm) {
     KernelSeek(request->fileHandle, 0, kSeekFromStart);
     char* buffer = static_cast<char*>(KernelAlloc(kStatementBufferSize));
     if (buffer == nullptr) return ResultNoMemory;
@@ -29,10 +29,12 @@ FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) {
     }
     // Each branch takes the buffer over and releases it.
     if (bytesEqual(buffer, kBinaryMagic, sizeof kBinaryMagic)) return identifyPreview(request, buffer);
-    if (bytesEqual(buffer, kPostScriptSignature, 4)) return resolveImageGeometry(request, buffer);
+    if (bytesEqual(buffer, kPostScriptSignature, 4)) return resolveImageGeometry(request, buffer, dataForm);
     KernelFree(buffer);
     return ResultNotRecognized;
 }
+
+FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) { return identifyFile(request, nullptr); }
 
 FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
     FltFileInfo info = {};

@@ -1,37 +1,60 @@
-// The records the host passes across the entry points. Field order and the sizes of the host-owned
-// stretches are fixed; on 32-bit targets every offset is pinned below, on 64-bit ones pointers widen.
-#pragma once
+/* The records the host passes across the entry points, the host callbacks and the entry points' forms.
+ * Field order and the sizes of the host-owned stretches are fixed; on 32-bit targets every offset is
+ * pinned below, on 64-bit ones (_WIN64, and the native build) pointers and host words widen.
+ * Valid C99 and C++: hosts include this file as it is installed. */
+#ifndef ZPEPS80N_HOST_RECORDS_H
+#define ZPEPS80N_HOST_RECORDS_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
-#include "common/call_convention.h"
+/* Relative to this file, so that the same include works in the source tree and installed. */
+#include "../common/call_convention.h"
 
-using HostWord = uintptr_t;
+/* A host word: wide enough for a pointer on every target. */
+typedef uintptr_t HostWord;
 
-struct FltBitmap;
-struct FltFileInfo;
+typedef struct FltBitmap FltBitmap;
+typedef struct FltFileInfo FltFileInfo;
+typedef struct FltInfoRequest FltInfoRequest;
+typedef struct FltLoadRequest FltLoadRequest;
+typedef struct FltSaveRequest FltSaveRequest;
 
-// Describes the named file into info; 1 when it did, anything else when it could not.
-using FltInfoCallback = int32_t(FLT_CALL*)(const char* fileName, FltFileInfo* info);
-// Takes one decoded row; 1 goes on, any other value stops the load and becomes its result. rowFlags is
-// kRowFlagsEvery on every row, with kRowFlagFirst on the first and kRowFlagLast on the last added.
+/* Describes the named file into info; 1 when it did, anything else when it could not. */
+typedef int32_t(FLT_CALL* FltInfoCallback)(const char* fileName, FltFileInfo* info);
+/* Takes one decoded row; 1 goes on, any other value stops the load and becomes its result. rowFlags is
+ * kRowFlagsEvery on every row, with kRowFlagFirst on the first and kRowFlagLast on the last added. */
 enum { kRowFlagsEvery = 3, kRowFlagFirst = 4, kRowFlagLast = 8 };
-using FltRowCallback = int32_t(FLT_CALL*)(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
+typedef int32_t(FLT_CALL* FltRowCallback)(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
                                           int32_t rowIndex, int32_t rowCount, HostWord arg);
-// Sets up an 8-bit view of bitmap in *converted and a one-row buffer in *rowBuffer; 1 or more is ready.
-using FltPrepareCallback = int32_t(FLT_CALL*)(FltBitmap* bitmap, FltBitmap** converted, int32_t bitsPerPixel,
+/* Sets up an 8-bit view of bitmap in *converted and a one-row buffer in *rowBuffer; 1 or more is ready. */
+typedef int32_t(FLT_CALL* FltPrepareCallback)(FltBitmap* bitmap, FltBitmap** converted, int32_t bitsPerPixel,
                                               uint32_t* flags, uint8_t** rowBuffer, int32_t one, HostWord arg1,
                                               HostWord arg2, HostWord* state);
-// Puts row rowIndex of the 8-bit view into rowBuffer; 1 when it did.
-using FltFetchRowCallback = int32_t(FLT_CALL*)(FltBitmap* bitmap, FltBitmap* converted, uint8_t* rowBuffer,
+/* Puts row rowIndex of the 8-bit view into rowBuffer; 1 when it did. */
+typedef int32_t(FLT_CALL* FltFetchRowCallback)(FltBitmap* bitmap, FltBitmap* converted, uint8_t* rowBuffer,
                                                int32_t rowIndex, int32_t one, uint32_t flags, HostWord arg1,
                                                HostWord arg2, HostWord state);
-// Releases what the prepare callback set up; called once on every path on which prepare was called.
-using FltReleaseCallback = int32_t(FLT_CALL*)(FltBitmap* bitmap, FltBitmap** converted, uint32_t* flags,
+/* Releases what the prepare callback set up; called once on every path on which prepare was called. */
+typedef int32_t(FLT_CALL* FltReleaseCallback)(FltBitmap* bitmap, FltBitmap** converted, uint32_t* flags,
                                               uint8_t** rowBuffer, HostWord* state);
 
-constexpr size_t kCompressionTextSize = 1084;
+/* The entry points, as a host takes them from the module by ordinal. */
+typedef int32_t(FLT_CALL* FltInfoEntry)(FltInfoRequest* request);
+typedef int32_t(FLT_CALL* FltLoadEntry)(FltLoadRequest* request);
+typedef int32_t(FLT_CALL* FltSaveEntry)(FltSaveRequest* request);
+
+/* The module's export ordinals (ZPEPS80N.DLL). */
+enum {
+    FltOrdinalDllMain = 1,
+    FltOrdinalInfo = 100,
+    FltOrdinalLoad = 101,
+    FltOrdinalSave = 102
+};
+
+enum {
+    kCompressionTextSize = 1084
+};
 
 struct FltFileInfo {
     int32_t format;
@@ -63,9 +86,9 @@ struct FltLoadRequest {
     HostWord userData;
 };
 
-// FltBitmap.flags bit 0: the host has set up the storage itself, so the loader leaves it alone.
+/* FltBitmap.flags bit 0: the host has set up the storage itself, so the loader leaves it alone. */
 #define kBitmapStorageReady 0x1u
-// FltBitmap.rowOrder: 0 stores the top row first (what the loader sets), 2 the bottom row first.
+/* FltBitmap.rowOrder: 0 stores the top row first (what the loader sets), 2 the bottom row first. */
 enum { kRowOrderTopDown = 0, kRowOrderBottomUp = 2 };
 
 struct FltBitmap {
@@ -78,14 +101,14 @@ struct FltBitmap {
     uintptr_t palette;
     int32_t rowOrder;
     int32_t mode;
-    // From here on the record is the toolkit's own: the kernel's bitmap set-up keeps its storage here.
+    /* From here on the record is the toolkit's own: the kernel's bitmap set-up keeps its storage here. */
     int32_t bitsPerPixel;
     int32_t stride;
     uint8_t* storage;
     uint8_t hostReserved2[16];
 };
 
-// FltSaveRequest.flags bit that fltSave sets before it asks the host for the 8-bit view.
+/* FltSaveRequest.flags bit that fltSave sets before it asks the host for the 8-bit view. */
 #define kSaveFlagConverting 0x800u
 
 struct FltSaveRequest {
@@ -102,6 +125,7 @@ struct FltSaveRequest {
     FltFetchRowCallback fetchRowCallback;
 };
 
+#ifdef __cplusplus
 static_assert(sizeof(FltFileInfo) == 1124, "FltFileInfo is 1124 bytes on every target");
 static_assert(offsetof(FltFileInfo, format) == 0 && offsetof(FltFileInfo, width) == 20 &&
                   offsetof(FltFileInfo, height) == 24 && offsetof(FltFileInfo, bitsPerPixel) == 28 &&
@@ -128,4 +152,7 @@ static_assert(offsetof(FltSaveRequest, fileName) == 0 && offsetof(FltSaveRequest
                   offsetof(FltSaveRequest, releaseCallback) == 1112 &&
                   offsetof(FltSaveRequest, fetchRowCallback) == 1116,
               "FltSaveRequest layout");
+#endif
+#endif
+
 #endif

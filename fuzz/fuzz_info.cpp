@@ -6,12 +6,10 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const FuzzModule& module = fuzzModule();
-    const std::string& path = fuzzFilePath("info");
-    writeFuzzFile(path, data, size);
-    KernelCountsGuard guard;
+    const FilterModule& module = fuzzModule();
+    FuzzFiles files(data, size);
     FltFileInfo info = {};
-    const int32_t result = identifyWith(module, path, &info);
+    const int32_t result = identifyWith(module, kFuzzInputName, &info);
     if (result != ResultSuccess && result != ResultNotRecognized && result != ResultNoMemory) std::abort();
     if (result == ResultSuccess && info.format != FormatEpsRaster && info.format != FormatEpsPreview) std::abort();
     return 0;

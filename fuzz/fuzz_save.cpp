@@ -1,14 +1,15 @@
 // fltSave with arbitrary sizes, row orders and callback results. A save that succeeds must read back
 // through the module's own loader with exactly the rows written.
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
+#include "toolkit/host/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
+
+constexpr const char* kSavedName = "fuzz-saved.eps";
 
 struct Plan {
     int32_t width, height, convertedWidth, rowOrder, prepareResult, failingRow, fetchFailure;
@@ -16,82 +17,34 @@ struct Plan {
     size_t pixelCount;
 };
 
-struct Host {
-    const Plan* plan;
-    FltBitmap converted;
-    std::vector<uint8_t> rowBuffer;
-    int prepares = 0, releases = 0, fetches = 0;
-};
-
 uint8_t pixel(const Plan& plan, int32_t row, int32_t column) {
     if (plan.pixelCount == 0) return uint8_t(row * 31 + column);
     return plan.pixels[(size_t(row) * 131 + size_t(column)) % plan.pixelCount];
 }
 
-int32_t FLT_CALL prepare(FltBitmap*, FltBitmap** converted, int32_t bits, uint32_t* flags, uint8_t** rowBuffer,
-                         int32_t, HostWord arg1, HostWord, HostWord* state) {
-    Host* host = reinterpret_cast<Host*>(arg1);
-    ++host->prepares;
-    if (bits != 8 || (*flags & kSaveFlagConverting) == 0) std::abort();
-    host->converted = FltBitmap{};
-    host->converted.width = host->plan->convertedWidth;
-    host->converted.height = host->plan->height;
-    host->rowBuffer.assign(size_t(host->plan->convertedWidth), 0);
-    *converted = &host->converted;
-    *rowBuffer = host->rowBuffer.data();
-    *state = arg1;
-    return host->plan->prepareResult;
-}
-
-int32_t FLT_CALL fetch(FltBitmap*, FltBitmap* converted, uint8_t* rowBuffer, int32_t rowIndex, int32_t, uint32_t,
-                       HostWord, HostWord, HostWord state) {
-    Host* host = reinterpret_cast<Host*>(state);
-    if (converted != &host->converted || rowIndex < 0 || rowIndex >= host->plan->height) std::abort();
-    if (host->fetches++ == host->plan->failingRow) return host->plan->fetchFailure;
-    for (int32_t c = 0; c < host->plan->convertedWidth; ++c) rowBuffer[c] = pixel(*host->plan, rowIndex, c);
-    return ResultSuccess;
-}
-
-int32_t FLT_CALL release(FltBitmap*, FltBitmap**, uint32_t*, uint8_t**, HostWord* state) {
-    if (*state != 0) ++reinterpret_cast<Host*>(*state)->releases;
-    return 0;
-}
-
-thread_local const Plan* readBackPlan = nullptr;
-thread_local FltFileInfo readBackInfo;
-
-int32_t FLT_CALL describe(const char*, FltFileInfo* info) {
-    std::memcpy(info, &readBackInfo, sizeof readBackInfo);
-    return ResultSuccess;
-}
-
-int32_t FLT_CALL compareRow(HostWord, FltBitmap*, uint8_t* row, int32_t, int32_t rowIndex, int32_t, HostWord) {
-    const Plan& plan = *readBackPlan;
-    // The file holds the top row first; a bottom-up source gave it from its last index.
-    const int32_t sourceRow = plan.rowOrder == kRowOrderBottomUp ? plan.height - 1 - rowIndex : rowIndex;
-    for (int32_t c = 0; c < plan.width; ++c) {
-        if (row[c] != pixel(plan, sourceRow, c)) std::abort();
-    }
-    return ResultSuccess;
-}
-
-void readBack(const FuzzModule& module, const std::string& path, const Plan& plan) {
-    if (identifyWith(module, path, &readBackInfo) != ResultSuccess) std::abort();
-    if (readBackInfo.format != FormatEpsRaster || readBackInfo.width != plan.width ||
-        readBackInfo.height != plan.height || readBackInfo.bitsPerPixel != 8) {
+void readBack(const FilterModule& module, const Plan& plan) {
+    FltFileInfo info = {};
+    if (identifyWith(module, kSavedName, &info) != ResultSuccess) std::abort();
+    if (info.format != FormatEpsRaster || info.width != plan.width || info.height != plan.height ||
+        info.bitsPerPixel != 8) {
         std::abort();
     }
-    readBackPlan = &plan;
+    GivenDescription description(info);
+    KeptRows kept;
+    kept.bytesPerRow = plan.width;
     FltBitmap bitmap = {};
     bitmap.flags = kBitmapStorageReady;
-    FltLoadRequest request = {};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = &compareRow;
-    request.infoCallback = &describe;
-    request.readBufferSize = 1 + uint32_t(plan.width % 97);
+    FltLoadRequest request = keptRowsRequest(kSavedName, &bitmap, &kept, 1 + uint32_t(plan.width % 97));
     if (module.load(&request) != ResultSuccess) std::abort();
     KernelDestroyPalette(bitmap.palette);
+    if (kept.rows.size() != size_t(plan.height)) std::abort();
+    for (int32_t r = 0; r < plan.height; ++r) {
+        // The file holds the top row first; a bottom-up source gave it from its last index.
+        const int32_t sourceRow = plan.rowOrder == kRowOrderBottomUp ? plan.height - 1 - r : r;
+        for (int32_t c = 0; c < plan.width; ++c) {
+            if (kept.rows[size_t(r)][size_t(c)] != pixel(plan, sourceRow, c)) std::abort();
+        }
+    }
 }
 
 }  // namespace
@@ -111,25 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plan.pixels = data + 8;
     plan.pixelCount = size - 8;
 
-    const FuzzModule& module = fuzzModule();
-    const std::string& path = fuzzFilePath("save");
-    KernelCountsGuard guard;
-    Host host;
-    host.plan = &plan;
+    const FilterModule& module = fuzzModule();
+    FuzzFiles files(nullptr, 0);
+    MemoryGreyView view;
+    view.width = plan.convertedWidth;
+    view.height = plan.height;
+    view.prepareResult = plan.prepareResult;
+    int32_t fetches = 0;
+    view.fillRow = [&](int32_t rowIndex, uint8_t* row) {
+        if (fetches++ == plan.failingRow) return plan.fetchFailure;
+        for (int32_t c = 0; c < plan.convertedWidth; ++c) row[c] = pixel(plan, rowIndex, c);
+        return int32_t(ResultSuccess);
+    };
     FltBitmap source = {};
     source.width = plan.width;
     source.height = plan.height;
     source.rowOrder = plan.rowOrder;
-    FltSaveRequest request = {};
-    request.fileName = path.c_str();
-    request.bitmap = &source;
-    request.bitsPerPixel = 8;
-    request.callbackArg1 = reinterpret_cast<HostWord>(&host);
-    request.prepareCallback = &prepare;
-    request.fetchRowCallback = &fetch;
-    request.releaseCallback = &release;
+    FltSaveRequest request = saveRequestFor(kSavedName, &source, memoryGreyViewCalls(&view));
     const int32_t result = module.save(&request);
-    if (host.prepares != 1 || host.releases != 1) std::abort();
+    if (view.prepares != 1 || view.releases != 1 || view.argumentFaults != 0) std::abort();
     const bool fetchFailed = plan.failingRow >= 0 && plan.failingRow < plan.height;
     if (plan.prepareResult < 1) {
         if (result != plan.prepareResult) std::abort();
@@ -139,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t expected = plan.height > 0 ? ResultSuccess : plan.prepareResult;
         if (result != expected) std::abort();
         // A width of 0 is written faithfully but is no image the reader accepts.
-        if (plan.convertedWidth == plan.width && plan.width > 0 && plan.height > 0) readBack(module, path, plan);
+        if (plan.convertedWidth == plan.width && plan.width > 0 && plan.height > 0) readBack(module, plan);
     }
     return 0;
 }

@@ -17,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < endWordLength; ++i) endWord[i] = data[1 + i] == 0 ? 'd' : char(data[1 + i]);
     const uint8_t* body = data + 1 + endWordLength;
     const size_t bodySize = size - 1 - endWordLength;
-    const std::string& path = fuzzFilePath("statement");
-    writeFuzzFile(path, body, bodySize);
-
-    KernelCountsGuard guard;
-    const int32_t handle = KernelOpen(path.c_str(), kOpenBinary, kPermissionRead);
+    FuzzFiles files(body, bodySize);
+    const int32_t handle = KernelOpen(kFuzzInputName, kOpenBinary, kPermissionRead);
     char* text = static_cast<char*>(KernelAlloc(kStatementBufferSize));
     if (handle < 0 || text == nullptr) std::abort();
     text[0] = '\0';

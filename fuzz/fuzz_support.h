@@ -1,5 +1,5 @@
-// What every fuzz target shares: the module loaded as a host loads it, inputs as files, and the proof
-// after every input that nothing was left behind.
+// What every fuzz target shares: the module loaded as a host loads it, inputs as files in memory, and
+// the proof after every input that nothing was left behind.
 #pragma once
 
 #include <cstddef>
@@ -7,30 +7,33 @@
 #include <string>
 
 #include "filter/host_records.h"
+#include "toolkit/host/filter_module.h"
+#include "toolkit/host/memory_files.h"
 
-struct FuzzModule {
-    int32_t(FLT_CALL* info)(FltInfoRequest*);
-    int32_t(FLT_CALL* load)(FltLoadRequest*);
-    int32_t(FLT_CALL* save)(FltSaveRequest*);
-};
+// Loads ZPEPS80N.DLL from the program's own folder, once; aborts when it cannot.
+const FilterModule& fuzzModule();
 
-// Loads ZPEPS80N.DLL from the fuzzer's own folder; aborts when it cannot.
-const FuzzModule& fuzzModule();
+// The name the input is known by while its FuzzFiles stand.
+constexpr const char* kFuzzInputName = "fuzz-input.eps";
 
-// A file of this process's own in a memory-backed folder, rewritten for every input.
-const std::string& fuzzFilePath(const char* tag);
-void writeFuzzFile(const std::string& path, const uint8_t* data, size_t size);
+// The input as a file in memory, and the kernel's file services of the calling thread pointed at it.
+// On leaving, aborts when the input left a block live, a handle open or a hook exchanged.
+class FuzzFiles {
+public:
+    FuzzFiles(const uint8_t* data, size_t size);
+    ~FuzzFiles();
+    FuzzFiles(const FuzzFiles&) = delete;
+    FuzzFiles& operator=(const FuzzFiles&) = delete;
+    MemoryFiles& files() { return files_; }
 
-// Remembers the kernel's counts before an input and aborts when an input leaves a block live, a handle
-// open or a hook exchanged.
-struct KernelCountsGuard {
-    KernelCountsGuard();
-    ~KernelCountsGuard();
-    int32_t blocks;
-    int32_t handles;
-    int32_t bitmaps;
-    int32_t palettes;
+private:
+    int32_t blocks_;
+    int32_t handles_;
+    int32_t bitmaps_;
+    int32_t palettes_;
+    MemoryFiles files_;
+    MemoryFileScope scope_;
 };
 
 // fltInfo on a file the host opens itself.
-int32_t identifyWith(const FuzzModule& module, const std::string& path, FltFileInfo* info);
+int32_t identifyWith(const FilterModule& module, const char* name, FltFileInfo* info);

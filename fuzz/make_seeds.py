@@ -82,6 +82,13 @@ def main():
         "procedure": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/bd {bind def} bind def", "/w 3 def", "/h w def",
                           "/p {w h 8 [w 0 0 h neg 0 h] {x} image} bd", "gsave p", "000102", "030405",
                           "060708"),
+        # Separate planes in units of 2 bytes for a width of 3, as pnmtops defines its readstring.
+        "planes": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/readstring {", "  currentfile exch readhexstring pop",
+                       "} bind def", "/r 2 string def", "/g 2 string def", "/b 2 string def",
+                       "3 2 8 [3 0 0 -2 0 2] {r readstring} {g readstring} {b readstring} true 3 colorimage",
+                       "0001", "1011", "2021", "0203", "1213", "2223", "0405", "1415", "2425"),
+        "decode-filter": crlf("%!PS-Adobe-3.0 EPSF-3.0",
+                              "2 2 8 [2 0 0 -2 0 2] {currentfile /ASCII85Decode filter} image", "z!!!!~>"),
     }
     previews = {
         "tiff8": tiff(3, 2, 8, [b"\x00\x80\xFF", b"\x10\x20\x30"]),

@@ -1,9 +1,11 @@
-// The kernel library services the module calls; on Windows they are imported from QXKRN80N.DLL by ordinal.
+// The kernel library services the module calls; on Windows they are imported from QXKRN80N.DLL by the
+// ordinals of kernel_ordinals.h.
 #pragma once
 
 #include <cstdint>
 
 #include "common/call_convention.h"
+#include "kernel/kernel_ordinals.h"
 
 struct FltBitmap;
 
@@ -13,27 +15,6 @@ struct FltBitmap;
 #else
 #define KERNEL_API extern "C"
 #endif
-
-// Open flags and permissions, as the C run-time defines them on Windows.
-constexpr int32_t kOpenBinary = 0x8000;
-constexpr int32_t kOpenTruncate = 0x200;
-constexpr int32_t kOpenCreate = 0x100;
-constexpr int32_t kOpenReadWrite = 0x2;
-constexpr int32_t kOpenReadOnly = 0x0;
-constexpr int32_t kPermissionRead = 0x100;
-constexpr int32_t kPermissionWrite = 0x80;
-
-constexpr int32_t kSeekFromStart = 0;
-constexpr int32_t kSeekFromCurrent = 1;
-constexpr int32_t kSeekFromEnd = 2;
-
-// File hooks have the forms of the services they stand in for. The kernel calls the calling thread's
-// current hook of each kind in place of its own operation.
-using KernelOpenHook = int32_t(FLT_CALL*)(const char* name, int32_t openFlags, int32_t permission);
-using KernelReadHook = int32_t(FLT_CALL*)(int32_t handle, void* buffer, uint32_t count);
-using KernelWriteHook = int32_t(FLT_CALL*)(int32_t handle, const void* buffer, uint32_t count);
-using KernelSeekHook = int32_t(FLT_CALL*)(int32_t handle, int32_t offset, int32_t origin);
-using KernelCloseHook = int32_t(FLT_CALL*)(int32_t handle);
 
 KERNEL_API void* FLT_CALL KernelAlloc(uint32_t size);                              // 203
 KERNEL_API void* FLT_CALL KernelAllocEx(uint32_t size, int32_t kind);              // 204

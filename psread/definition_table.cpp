@@ -54,7 +54,12 @@ void indexName(DefinitionTable* table, int32_t entryIndex) {
     const int32_t slot = indexSlotFor(table, entry, length);
     if (table->nameIndex[slot] == 0) table->nameIndex[slot] = int16_t(entryIndex + 1);
     const uint8_t first = length > 0 ? uint8_t(entry[0]) : 0;
-    table->firstBytes[first >> 5] |= 1u << (first & 31);
+    const uint32_t bit = 1u << (first & 31);
+    if (first != 0 && (table->firstBytes[first >> 5] & bit) == 0) {
+        if (table->firstByteCount < kFewFirstBytes) table->fewFirstBytes[table->firstByteCount] = first;
+        ++table->firstByteCount;
+    }
+    table->firstBytes[first >> 5] |= bit;
 }
 
 bool isAbbreviationAt(const char* text) {
@@ -79,6 +84,7 @@ void initDefinitions(DefinitionTable* table) {
     table->count = 0;
     for (int32_t slot = 0; slot < kDefinitionIndexSlots; ++slot) table->nameIndex[slot] = 0;
     for (uint32_t& bits : table->firstBytes) bits = 0;
+    table->firstByteCount = 0;
 }
 
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord) {

@@ -9,6 +9,9 @@
 // Slots of the name index: a power of two, over twice kMaxDefinitions, so that probes stay short.
 constexpr int32_t kDefinitionIndexSlots = 1024;
 
+// How many distinct first bytes of names the table lists one by one.
+constexpr int32_t kFewFirstBytes = 6;
+
 // Each entry is a kernel block holding «name body» and its zero. The index holds, for each name that
 // can be matched, the number of its first entry plus one (0: an empty slot), so that a lookup finds
 // what a scan in file order finds without taking every name out again.
@@ -19,6 +22,10 @@ struct DefinitionTable {
     // One bit per first byte of an indexed name (0 for the empty name), so that most words no entry
     // defines are turned away before they are hashed.
     uint32_t firstBytes[8];
+    // The distinct first bytes of the indexed names other than the empty one, in the order met, while
+    // there are few: the search then compares many bytes with each of them at once.
+    uint8_t fewFirstBytes[kFewFirstBytes];
+    int32_t firstByteCount;
 };
 
 // An empty table; required before the first storeDefinition.

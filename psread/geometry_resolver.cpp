@@ -13,35 +13,25 @@
 
 namespace {
 
-// The one place that releases: the statement buffer first, then the entries in table order.
+// Once a file proves long its statements are read in blocks this large. The storage lives on the stack
+// for the one call, and hosts call from threads of their own with stacks we do not know: larger blocks
+// gain nothing measurable, as the kernel reads ahead itself.
+constexpr uint32_t kResolverReadAhead = 8192;
+
+// The one place that releases: the read-ahead given back first, so that the position is where reading
+// byte by byte would have left it on every path, then the statement buffer, then the entries in table
+// order.
 struct ResolverStorage {
     char* statement;
     DefinitionTable table;
+    StatementSource source = {};
+    uint8_t readAhead[kResolverReadAhead];
     ~ResolverStorage() {
-        KernelFree(statement);
+        closeStatementSource(&source);
+        if (statement != nullptr) KernelFree(statement);
         releaseDefinitions(&table);
     }
 };
-
-// The statement's length, eight buffer bytes at a time while eight remain: the lowest zero byte of a
-// word is found exactly, whatever stands behind it. Bytes past the zero are read but never decide.
-int32_t statementLength(const char* text) {
-    int32_t length = 0;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    for (; length + 8 <= int32_t(kStatementBufferSize); length += 8) {
-        uint32_t low = 0;
-        uint32_t high = 0;
-        __builtin_memcpy(&low, text + length, 4);
-        __builtin_memcpy(&high, text + length + 4, 4);
-        const uint32_t lowZeros = (low - 0x01010101u) & ~low & 0x80808080u;
-        if (lowZeros != 0) return length + int32_t(uint32_t(__builtin_ctz(lowZeros)) >> 3);
-        const uint32_t highZeros = (high - 0x01010101u) & ~high & 0x80808080u;
-        if (highZeros != 0) return length + 4 + int32_t(uint32_t(__builtin_ctz(highZeros)) >> 3);
-    }
-#endif
-    while (text[length] != '\0') ++length;
-    return length;
-}
 
 bool isDefinition(const char* text, int32_t length) {
     return text[0] == '/' && length >= 4 && textStartsWith(text + length - 3, "def");
@@ -49,37 +39,51 @@ bool isDefinition(const char* text, int32_t length) {
 
 }  // namespace
 
-int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer) {
+int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, ImageDataForm* dataForm) {
     ResolverStorage storage;
     storage.statement = statementBuffer;
     initDefinitions(&storage.table);
     char* text = statementBuffer;
     const int32_t fileHandle = request->fileHandle;
+    // Only the position after the last statement is ever seen (the loader reads the samples from it),
+    // so the read-ahead is kept from one statement to the next and given back once, on release.
+    StatementSource* source = &storage.source;
+    openStatementSource(source, fileHandle, storage.readAhead, kResolverReadAhead);
+    const VectorPath path = widestVectorPath();
+    int32_t length = 0;
     char endWord[kEndWordSize] = {};
     ImageCall call = {1, 0};
+    // The search edits the statement in place; a load needs it as the file gave it.
+    char statement[kStatementBufferSize];
+    if (dataForm != nullptr) *dataForm = kPlainHexData;
 
     // The buffer still holds the file's first bytes, unterminated: a reader that stores nothing must
     // leave a proper text behind.
     text[0] = '\0';
     KernelSeek(fileHandle, 0, kSeekFromStart);
     // The header line.
-    readStatement(fileHandle, text, endWord);
+    readStatementFrom(source, text, endWord, path, &length);
 
     for (;;) {
         // At the end of input whatever the buffer holds is measured as it stands, so that an image
         // call on the last line without a line end still counts.
-        if (readStatement(fileHandle, text, endWord) != 1) {
+        if (readStatementFrom(source, text, endWord, path, &length) != 1) {
             call.components = 1;
+            // The text as it stands is what gets measured; its data are examined alike.
+            if (dataForm != nullptr) *dataForm = examineImageData(text, text, call.components, &storage.table);
             break;
         }
         if (text[0] == '%') continue;
-        const int32_t length = statementLength(text);
         if (isDefinition(text, length)) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;
         }
-        const ImageSearch search = searchImageCall(text, length, &storage.table, &call);
-        if (search == ImageSearch::Found) break;
+        if (dataForm != nullptr) copyText(statement, text);
+        const ImageSearch search = searchImageCallWith(path, text, length, &storage.table, &call);
+        if (search == ImageSearch::Found) {
+            if (dataForm != nullptr) *dataForm = examineImageData(statement, text, call.components, &storage.table);
+            break;
+        }
         if (search == ImageSearch::Failed) return ResultNotRecognized;
     }
     return resolveImageOperands(text, &storage.table, &call, request->fileInfo);

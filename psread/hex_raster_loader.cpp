@@ -7,20 +7,29 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "preview/eps_binary_header.h"
-#include "psread/hex_decoder.h"
+#include "psread/data_procedures.h"
+#include "psread/hex_digit_source.h"
+#include "psread/plane_rows.h"
 #include "psread/raster_layout.h"
 #include "psread/reading_limits.h"
 
 namespace {
 
-// The one place that releases: read buffer, row buffer, then the file.
+// The one place that releases: read buffer, row buffer, plane round, then the file. Only blocks the
+// kernel gave are handed back: a kernel need not accept a free of no block.
+void freeHeld(uint8_t* block) {
+    if (block != nullptr) KernelFree(block);
+}
+
 struct LoadStorage {
     int32_t file = -1;
     uint8_t* readBuffer = nullptr;
     uint8_t* row = nullptr;
+    uint8_t* planeRound = nullptr;
     ~LoadStorage() {
-        KernelFree(readBuffer);
-        KernelFree(row);
+        freeHeld(readBuffer);
+        freeHeld(row);
+        freeHeld(planeRound);
         if (file >= 0) KernelClose(file);
     }
 };
@@ -50,12 +59,6 @@ void setGreyPalette(FltBitmap* bitmap, const RasterLayout& layout) {
     }
 }
 
-// The number of bytes the read brought; a failed read brings none.
-uint32_t fillBuffer(int32_t file, uint8_t* buffer, uint32_t size) {
-    const int32_t got = KernelRead(file, buffer, size);
-    return got > 0 ? uint32_t(got) : 0;
-}
-
 int32_t rowFlagsFor(int32_t rowIndex, int32_t height) {
     int32_t flags = kRowFlagsEvery;
     if (rowIndex == 0) flags |= kRowFlagFirst;
@@ -63,25 +66,19 @@ int32_t rowFlagsFor(int32_t rowIndex, int32_t height) {
     return flags;
 }
 
-// Rows are counted by digits alone, across line breaks and refills. Only bytes a read brought are
-// decoded; a file that ends before the last row's digits gives ResultReadError after the rows that
-// were complete.
+// Rows are counted by digits alone, across line breaks and refills. A file that ends before the last
+// row's digits gives ResultReadError after the rows that were complete.
 int32_t deliverRows(const FltLoadRequest* request, const FltFileInfo* info, const LoadStorage& storage,
-                    int64_t bytesPerRow) {
-    const uint32_t bufferSize = request->readBufferSize;
-    uint32_t filled = fillBuffer(storage.file, storage.readBuffer, bufferSize);
-    uint32_t next = 0;
-    const uint64_t digitsPerRow = bytesPerRow > 0 ? uint64_t(bytesPerRow) * 2 : 0;
+                    int64_t bytesPerRow, const ImageDataForm& form) {
+    HexDigitSource source;
+    startHexDigitSource(&source, storage.file, storage.readBuffer, request->readBufferSize);
+    const uint64_t samplesPerPlane = info->width > 0 ? uint64_t(info->width) * uint64_t(info->height) : 0;
+    PlaneRounds rounds = {&source, storage.planeRound, form.sources, form.unitBytes, samplesPerPlane, 0};
+    const uint64_t rowBytes = bytesPerRow > 0 ? uint64_t(bytesPerRow) : 0;
     for (int32_t rowIndex = 0; rowIndex < info->height; ++rowIndex) {
-        uint64_t digits = 0;
-        while (digits < digitsPerRow) {
-            if (next == filled) {
-                filled = fillBuffer(storage.file, storage.readBuffer, bufferSize);
-                next = 0;
-                if (filled == 0) return ResultReadError;
-            }
-            next += decodeHexDigits(storage.readBuffer + next, filled - next, storage.row, &digits, digitsPerRow);
-        }
+        const bool complete = form.sources > 1 ? decodePlanarRow(&rounds, storage.row, info->width)
+                                               : decodeHexBytes(&source, storage.row, rowBytes);
+        if (!complete) return ResultReadError;
         const int32_t accepted = request->rowCallback(request->userData, request->bitmap, storage.row,
                                                       rowFlagsFor(rowIndex, info->height), rowIndex, 1,
                                                       request->rowCallbackArg);
@@ -104,12 +101,16 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
     FltInfoRequest identify = {};
     identify.fileHandle = storage.file;
     identify.fileInfo = info;
-    const int32_t identified = fltInfo(&identify);
+    ImageDataForm form = kPlainHexData;
+    const int32_t identified = identifyFile(&identify, &form);
     // Without a fresh geometry and position there is nothing to decode from.
     if (identified != ResultSuccess) return identified == ResultNoMemory ? ResultNoMemory : ResultBadFormat;
 
     RasterLayout layout = {};
     if (!rasterLayoutFor(info->bitsPerPixel, info->width, &layout)) return ResultBadFormat;
+    // Data that are not plain hexadecimal digits, and separate planes of other than 8 bits a sample,
+    // would give wrong pixels: refused before the bitmap is touched.
+    if (form.undecodable || (form.sources > 1 && info->bitsPerPixel != 8 * form.sources)) return ResultBadFormat;
     FltBitmap* bitmap = request->bitmap;
     // The host's two-valued setting as it came in, whatever the bitmap set-up does to the record.
     const int32_t modeOnEntry = bitmap->mode;
@@ -130,5 +131,9 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
         return ResultNoMemory;
     storage.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBufferSize)));
     if (storage.row == nullptr) return ResultNoMemory;
-    return deliverRows(request, info, storage, layout.bytesPerRow);
+    if (form.sources > 1) {
+        storage.planeRound = static_cast<uint8_t*>(KernelAlloc(uint32_t(form.sources) * form.unitBytes));
+        if (storage.planeRound == nullptr) return ResultNoMemory;
+    }
+    return deliverRows(request, info, storage, layout.bytesPerRow, form);
 }

@@ -41,6 +41,7 @@ int32_t lastWordStart(const char* text, int32_t length) {
     return 0;
 }
 
+#if ZP_HAVE_SSE2_PATHS
 // Whether the word beginning with first (0 for the empty word) can be a call or a defined name; any
 // other word is cut without being taken into the word buffer, which only a lookup or a comparison reads.
 bool mayMatter(const DefinitionTable* table, uint8_t first) {
@@ -53,21 +54,11 @@ bool mustExamine(const char* text, int32_t length, int32_t start, const Definiti
     return uint32_t(length - start) < kWordBufferSize && mayMatter(table, uint8_t(text[start]));
 }
 
-// The search's cuts of last words that need no look, one word after another as the search makes them;
-// returns the length left, whose last word must be examined or is the text's first word.
-int32_t cutWordByWord(char* text, int32_t length, const DefinitionTable* table) {
-    for (;;) {
-        const int32_t start = lastWordStart(text, length);
-        if (start == 0 || mustExamine(text, length, start, table)) return length;
-        text[start - 1] = '\0';
-        length = start - 1;
-    }
-}
-
-#if ZP_HAVE_SSE2_PATHS
-// The same cuts with the blanks found sixteen bytes at a time from the end. The first sixteen bytes of
-// the statement buffer are always there to be read; bits beyond the text are masked off, and the
-// blank at position 0 never separates.
+// The search's cuts of last words that need no look, one word after another as the search makes them,
+// with the blanks found sixteen bytes at a time from the end; returns the length left, whose last word
+// must be examined or is the text's first word. The first sixteen bytes of the statement buffer are
+// always there to be read; bits beyond the text are masked off, and the blank at position 0 never
+// separates.
 ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
     const __m128i blank = _mm_set1_epi8(' ');
     // The first bytes that make a word worth a look, in one bitmap: the table's and those of the calls.
@@ -75,40 +66,103 @@ ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const Defi
     for (int32_t i = 0; i < 8; ++i) firstBytes[i] = table->firstBytes[i];
     firstBytes['i' >> 5] |= 1u << ('i' & 31);
     firstBytes['c' >> 5] |= 1u << ('c' & 31);
+    const bool fewFirsts = table->firstByteCount <= kFewFirstBytes;
+    const int32_t fewFirstCount = fewFirsts ? table->firstByteCount : 0;
+    __m128i firsts[kFewFirstBytes];
+    for (int32_t i = 0; i < fewFirstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
+    const bool emptyWorthALook = (firstBytes[0] & 1u) != 0;
     for (int32_t chunkEnd = length;;) {
         const int32_t base = chunkEnd >= 16 ? chunkEnd - 16 : 0;
         uint32_t blanks = uint32_t(_mm_movemask_epi8(
             _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base)), blank)));
         blanks &= (1u << (chunkEnd - base)) - 1;
         if (base == 0) blanks &= ~1u;
-        while (blanks != 0) {
-            const int32_t position = 31 - __builtin_clz(blanks);
-            const int32_t start = base + position + 1;
-            const uint8_t first = uint8_t(text[start]);
-            if (uint32_t(length - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
-                return length;
+        // The blanks whose word is worth a look. Each word runs to the next blank, the highest one to
+        // the cut made so far.
+        uint32_t worthALook = 0;
+        if (fewFirsts) {
+            // The byte behind each blank against every first byte at once. A blank or a zero there is an
+            // empty word (the zero of the cut so far, or of a cut made in the sixteen bytes above). Only
+            // the highest blank's word can be too long for the word buffer: the others end at a blank
+            // in these sixteen bytes.
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + 1));
+            __m128i hit =
+                _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('i')), _mm_cmpeq_epi8(after, _mm_set1_epi8('c')));
+            for (int32_t i = 0; i < fewFirstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, firsts[i]));
+            if (emptyWorthALook) {
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, blank));
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, _mm_setzero_si128()));
             }
-            text[start - 1] = '\0';
-            length = start - 1;
-            blanks &= ~(1u << position);
+            worthALook = uint32_t(_mm_movemask_epi8(hit)) & blanks;
+            if (worthALook != 0) {
+                const int32_t top = 31 - __builtin_clz(worthALook);
+                if ((blanks >> top) == 1 && uint32_t(length - (base + top + 1)) >= kWordBufferSize) {
+                    worthALook &= ~(1u << top);
+                }
+            }
+        } else {
+            // The blanks are taken from the low end so that no test waits for another.
+            for (uint32_t bits = blanks; bits != 0; bits &= bits - 1) {
+                const int32_t start = base + __builtin_ctz(bits) + 1;
+                const uint32_t higher = bits & (bits - 1);
+                const int32_t end = higher != 0 ? base + __builtin_ctz(higher) : length;
+                // An empty word between two blanks has the empty name's first byte, 0, as after its cut.
+                const uint8_t first = end == start ? 0 : uint8_t(text[start]);
+                if (uint32_t(end - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
+                    worthALook |= 1u << (start - 1 - base);
+                }
+            }
         }
-        if (base == 0) return length;
+        // The search cuts every word above the highest one worth a look, each with its blank.
+        const uint32_t cut = worthALook != 0 ? blanks & ~((2u << (31 - __builtin_clz(worthALook))) - 1) : blanks;
+        for (uint32_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctz(bits)] = '\0';
+        if (cut != 0) length = base + __builtin_ctz(cut);
+        if (worthALook != 0 || base == 0) return length;
         chunkEnd = base;
     }
 }
 #endif
 
-int32_t cutWordsNeedingNoLook(char* text, int32_t length, const DefinitionTable* table) {
-#if ZP_HAVE_SSE2_PATHS
-    if (sse2Runs()) return cutSixteenAtOnce(text, length, table);
-#endif
-    return cutWordByWord(text, length, table);
+// The plain search, as the rules read: after every cut the last word is taken out with pickWord, and
+// compared and looked up in full whenever it fits the word buffer.
+ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call) {
+    char word[kWordBufferSize] = {};
+    int32_t bodiesEntered = 0;
+    for (;;) {
+        const bool fits = pickWord(text, word, kWordBufferSize, kLastWord) == kWordCopied;
+        const int32_t length = textLength(text);
+        if (fits && textEquals(word, "image")) {
+            call->components = 1;
+            return ImageSearch::Found;
+        }
+        if (fits && textEquals(word, "colorimage")) {
+            if (length < kColorImageCountDistance) return ImageSearch::Failed;
+            call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
+            return ImageSearch::Found;
+        }
+        const int32_t found = fits ? findDefinition(table, word) : -1;
+        if (found >= 0) {
+            // Entering the same body twice would repeat the same steps for ever, so a search that enters
+            // more bodies than there are entries has met a procedure that names itself.
+            if (bodiesEntered == table->count) return ImageSearch::Failed;
+            ++bodiesEntered;
+            if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
+            continue;
+        }
+        // Cutting the last word and the blank in front of it; a single word is the end of the text.
+        const int32_t start = lastWordStart(text, length);
+        if (start == 0) return ImageSearch::UsedUp;
+        text[start - 1] = '\0';
+    }
 }
 
-}  // namespace
-
-ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
-    char word[kWordBufferSize] = {};
+#if ZP_HAVE_SSE2_PATHS
+// The search with the words that cannot matter cut without being taken out.
+ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table,
+                                                        ImageCall* call) {
+    // Only ever read as a text: the empty word at first, then what a look copied in.
+    char word[kWordBufferSize];
+    word[0] = '\0';
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
     int32_t bodiesEntered = 0;
@@ -116,7 +170,7 @@ ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* t
     for (;;) {
         // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
         // word is examined again), and a word too long for the word buffer is not taken.
-        length = cutWordsNeedingNoLook(text, length, table);
+        length = cutSixteenAtOnce(text, length, table);
         const int32_t start = lastWordStart(text, length);
         if (length == 0 || mustExamine(text, length, start, table)) {
             if (length > 0) copyText(word, text + start);
@@ -143,4 +197,23 @@ ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* t
         text[start - 1] = '\0';
         length = start - 1;
     }
+}
+#endif
+
+}  // namespace
+
+ImageSearch searchImageCallWith(VectorPath path, char* text, int32_t length, const DefinitionTable* table,
+                                ImageCall* call) {
+#if ZP_HAVE_SSE2_PATHS
+    if (path != VectorPath::Scalar && vectorPathRuns(VectorPath::Sse2)) {
+        return searchCuttingSixteenAtOnce(text, length, table, call);
+    }
+#endif
+    (void)path;
+    (void)length;
+    return searchWordByWord(text, table, call);
+}
+
+ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
+    return searchImageCallWith(widestVectorPath(), text, length, table, call);
 }

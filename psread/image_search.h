@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/vector_paths.h"
 #include "psread/definition_table.h"
 
 enum class ImageSearch { Found, UsedUp, Failed };
@@ -17,3 +18,9 @@ struct ImageCall {
 // call->components; UsedUp means the statement holds no call; Failed means the file cannot be
 // measured (a procedure that names itself, or a "colorimage" with no count in front).
 ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call);
+
+// The same on a chosen path: VectorPath::Scalar takes every last word out with pickWord and looks at
+// it, as the rules read; any other path cuts the words that cannot matter without taking them out,
+// finding the blanks sixteen bytes at a time where SSE2 runs. All give the same answer and text.
+ImageSearch searchImageCallWith(VectorPath path, char* text, int32_t length, const DefinitionTable* table,
+                                ImageCall* call);

@@ -18,3 +18,12 @@ constexpr int32_t kPaletteSlots = 256;
 // Kept: the row buffer holds one row of 32-bit pixels at the wider width plus this many bytes, the size
 // the toolkit's filters give it; the decoder writes only a row's bytes.
 constexpr int64_t kRowBufferSlack = 16;
+// Format: PostScript's longest string, and so the longest unit a plane's data procedure can read.
+constexpr uint32_t kMaxPlaneUnit = 65535;
+// Ours: how far a plane's data procedure is followed through definitions before it counts as more
+// than a read of one string; anything beyond is refused, never guessed.
+constexpr int32_t kMaxProcedureNesting = 8;
+constexpr int32_t kMaxProcedureBodyWords = 16;
+constexpr int32_t kMaxProcedureStack = 8;
+// Ours: the last words of an image call examined for «[...] procedures true N colorimage».
+constexpr int32_t kCallTailWords = 64;

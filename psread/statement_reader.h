@@ -4,8 +4,16 @@
 
 #include <cstdint>
 
+#include "common/vector_paths.h"
+#include "psread/statement_source.h"
+
 // Reads the next statement from the handle's current position into text (a statement buffer of
 // kStatementBufferSize bytes). endWord, possibly empty, closes definitions as "def" does.
 // 1: a statement is ready. -1: none could be completed; text then holds what this call stored, or its
 // former content if it stored nothing. The file position is left as if read byte by byte.
 int32_t readStatement(int32_t fileHandle, char* text, const char* endWord);
+
+// The same from a source that keeps its read-ahead from one statement to the next: the position is
+// left as if read byte by byte only once the source is closed. On 1, *length is the text's length.
+int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
+                          int32_t* length);

@@ -1,30 +1,32 @@
-// The statement reader's byte source: bytes read ahead in blocks through KernelRead, and the one seek
-// that gives back what was read ahead and not used, so that the file position ends where reading byte
-// by byte would have left it.
+// The statement reader's byte source: bytes read ahead in blocks through KernelRead into storage its
+// owner provides, and the one seek that gives back what was read ahead and not used, so that the file
+// position ends where reading byte by byte would have left it.
 #pragma once
 
 #include <cstdint>
 
 #include "kernel/kernel_services.h"
 
-// Statements are mostly short: the first block is small, and each further one twice the last, so a
-// short statement costs one small read and a long prologue line few reads.
+// Statements are mostly short: the first block is small, and each further one twice the last, up to
+// the storage's size, so a short statement costs one small read and a long file few reads.
 constexpr uint32_t kFirstBlockSize = 64;
-constexpr uint32_t kLargestBlockSize = 4096;
 
 struct StatementSource {
     int32_t file;
     uint32_t next;
     uint32_t filled;
     uint32_t blockSize;
-    uint8_t block[kLargestBlockSize];
+    uint32_t capacity;
+    uint8_t* block;
 };
 
-inline void openStatementSource(StatementSource* source, int32_t file) {
+inline void openStatementSource(StatementSource* source, int32_t file, uint8_t* storage, uint32_t capacity) {
     source->file = file;
     source->next = 0;
     source->filled = 0;
-    source->blockSize = kFirstBlockSize;
+    source->blockSize = kFirstBlockSize < capacity ? kFirstBlockSize : capacity;
+    source->capacity = capacity;
+    source->block = storage;
 }
 
 // A read that brings nothing ends the source where a one-byte read would have failed: every earlier
@@ -33,24 +35,13 @@ inline bool refillSource(StatementSource* source) {
     const int32_t got = KernelRead(source->file, source->block, source->blockSize);
     source->next = 0;
     source->filled = got > 0 ? uint32_t(got) : 0;
-    if (source->blockSize < kLargestBlockSize) source->blockSize *= 2;
+    if (source->blockSize < source->capacity) {
+        source->blockSize = source->blockSize * 2 < source->capacity ? source->blockSize * 2 : source->capacity;
+    }
     return source->filled > 0;
 }
 
-inline bool takeSourceByte(StatementSource* source, uint8_t* byte) {
-    if (source->next == source->filled && !refillSource(source)) return false;
-    *byte = source->block[source->next++];
-    return true;
-}
-
-// The next byte, left in the source: a read of one byte and a step back, without the step back.
-inline bool peekSourceByte(StatementSource* source, uint8_t* byte) {
-    if (source->next == source->filled && !refillSource(source)) return false;
-    *byte = source->block[source->next];
-    return true;
-}
-
-// Gives back the bytes read ahead and not taken. The seek's result is not examined, as the byte
+// Gives back the bytes read ahead and not used. The seek's result is not examined, as the byte
 // reader's step back was not.
 inline void closeStatementSource(StatementSource* source) {
     const uint32_t unused = source->filled - source->next;

@@ -20,15 +20,15 @@ class InfoOnlyCompanion : public PreviewModule {
 protected:
     void SetUp() override {
         loadFrom(infoOnlyFolder());
-        companion_ = loadLibraryAt(inFolder(infoOnlyFolder(), "ZPTIF80N.DLL"));
+        companion_ = openLibrary(inFolder(infoOnlyFolder(), "ZPTIF80N.DLL"));
         ASSERT_NE(companion_, nullptr);
     }
     void TearDown() override {
-        releaseLibrary(companion_);
+        closeLibrary(companion_);
         PreviewModule::TearDown();
     }
     int32_t companionCalls() {
-        return reinterpret_cast<CompanionCount>(exportByName(companion_, "infoOnlyCompanionCalls"))();
+        return reinterpret_cast<CompanionCount>(libraryExport(companion_, "infoOnlyCompanionCalls"))();
     }
     void* companion_ = nullptr;
 };
@@ -51,7 +51,7 @@ TEST_F(InfoOnlyCompanion, IdentifiesThroughItButRefusesLoadsBeforeOpening) {
 
 #if defined(_WIN32)
 TEST_F(InfoOnlyCompanion, IsLoadedWithoutCriticalErrorAndOpenFileBoxes) {
-    const auto mode = reinterpret_cast<CompanionMode>(exportByName(companion_, "infoOnlyCompanionErrorMode"));
+    const auto mode = reinterpret_cast<CompanionMode>(libraryExport(companion_, "infoOnlyCompanionErrorMode"));
     EXPECT_EQ(mode() & 0x8001u, 0x8001u);
 }
 #endif

@@ -2,6 +2,7 @@
 // that the line buffer and the file are released on every path.
 #include <gtest/gtest.h>
 
+#include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
@@ -47,8 +48,8 @@ const FailureCase kFailureCases[] = {
     {"first fetch answers 2", 8, 1, false, 0, 0, 0, 2, 2, 1, FileAfter::Prefix, 19, 19, true},
     {"last line of row 5 short", 8, 1, false, 0, 29, -1, 0, -5, 5, FileAfter::Prefix, 28, 31, false},
     {"showpage short", 8, 1, false, 0, 41, -1, 0, -5, 10, FileAfter::Prefix, 40, 41, false},
-    // Writes whose counts go unexamined still fail the save: the handle stays in error, so the
-    // next examined write comes up short.
+    // A short write among the lines whose counts decide nothing still fails the save; here the
+    // kernel keeps the handle in error, so the later lines store nothing.
     {"line 5 short", 8, 1, false, 0, 5, -1, 0, -5, 1, FileAfter::Prefix, 4, 23, false},
     {"full line of row 1 short", 8, 1, false, 0, 20, -1, 0, -5, 1, FileAfter::Prefix, 19, 23, false},
     {"trailer line short", 8, 1, false, 0, 40, -1, 0, -5, 10, FileAfter::Prefix, 39, 41, false},
@@ -152,6 +153,41 @@ TEST(SaveFailure, FailedCloseFailsAnOtherwiseSuccessfulSave) {
 
         KernelTestFailSystemWrites(0);
         EXPECT_EQ(host.calls.back(), "release");
+        expectNothingHeld(before);
+    }
+}
+
+// A kernel that keeps no handle in error: each line, one at a time, comes up short and every other write
+// goes through. The save goes on exactly as it would after a whole line, except that a row's last line
+// ends the rows, and the result is -5 whichever line it was.
+TEST(SaveFailure, AShortWriteOfAnyLineFailsTheSaveWithoutAStickyError) {
+    const Lines complete = splitLines(completeFile());
+    ASSERT_EQ(complete.size(), size_t(kLinesInFile));
+    // Lines 20 to 39 are the rows, two a row; the second of each is the row's last line.
+    const auto endsARow = [](int line) { return line >= 20 && line < 40 && line % 2 == 1; };
+    for (int line = 1; line <= kLinesInFile; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        const FailureControlsOff controlsOff;
+        TempFile file;
+        SaveHost host(kWidth, kHeight, file.path());
+        const KernelSnapshot before;
+        const int32_t writesBefore = KernelTestWriteCount();
+        KernelTestStickyWriteErrors(0);
+        KernelTestShortWrite(line);
+
+        EXPECT_EQ(runSave(host), ResultWriteError);
+
+        const int rowsFetched = endsARow(line) ? (line - 19) / 2 : kHeight;
+        std::string expected;
+        for (int i = 1; i <= kLinesInFile; ++i) {
+            const bool skipped = endsARow(line) && i > line && i < 40;
+            if (skipped) continue;
+            expected += complete[size_t(i - 1)] + (i == line ? "\r" : "\r\n");
+        }
+        EXPECT_EQ(readFileBytes(file.path()), expected);
+        EXPECT_EQ(host.fetches, rowsFetched);
+        EXPECT_EQ(host.calls.back(), "release");
+        EXPECT_EQ(KernelTestWriteCount() - writesBefore, endsARow(line) ? line + 2 : kLinesInFile);
         expectNothingHeld(before);
     }
 }

@@ -12,17 +12,17 @@ TEST(ModuleLibrary, LoadsAndOffersItsFourEntryPoints) {
     ModuleLibrary library;
     ASSERT_TRUE(loadModuleLibrary(programFolder() + "/ZPEPS80N.DLL", &library));
     for (const char* name : {"DllMain", "fltInfo", "fltLoad", "fltSave"}) {
-        EXPECT_NE(exportByName(library.handle, name), nullptr) << name << " is exported undecorated";
+        EXPECT_NE(libraryExport(library.library, name), nullptr) << name << " is exported undecorated";
     }
 #if defined(_WIN32)
     // The names lead to the ordinals' entry points, and nothing else is exported.
-    EXPECT_EQ(exportByName(library.handle, "fltInfo"), reinterpret_cast<void*>(library.info));
-    EXPECT_EQ(exportByName(library.handle, "fltSave"), reinterpret_cast<void*>(library.save));
+    EXPECT_EQ(libraryExport(library.library, "fltInfo"), reinterpret_cast<void*>(library.info));
+    EXPECT_EQ(libraryExport(library.library, "fltSave"), reinterpret_cast<void*>(library.save));
     for (int ordinal : {2, 99, 103, 146, 203}) {
-        EXPECT_EQ(GetProcAddress(static_cast<HMODULE>(library.handle), MAKEINTRESOURCEA(ordinal)), nullptr)
+        EXPECT_EQ(GetProcAddress(static_cast<HMODULE>(library.library), MAKEINTRESOURCEA(ordinal)), nullptr)
             << "ordinal " << ordinal;
     }
-    EXPECT_EQ(exportByName(library.handle, "fltInfo@4"), nullptr);
+    EXPECT_EQ(libraryExport(library.library, "fltInfo@4"), nullptr);
 #endif
     unloadModuleLibrary(&library);
 }

@@ -46,9 +46,8 @@ TEST(HostCallbacks, FetchRefusesRowsOutOfOrderAndReleaseClearsTheSlots) {
 
 TEST(HostCallbacks, RowCallbackStopsOnARowOutOfOrder) {
     TempFile output(".pgm");
-    std::string error;
-    std::unique_ptr<ImageWriter> writer = createImageWriter(output.path(), &error);
-    ASSERT_TRUE(writer) << error;
+    std::unique_ptr<ImageWriter> writer = createImageWriter(OutputFormat::Pgm, std::fopen(output.c_str(), "wb"));
+    ASSERT_TRUE(writer);
     LoadSession session;
     session.writer = writer.get();
     session.info.width = 2;
@@ -74,9 +73,8 @@ TEST(HostCallbacks, AnyKindOutputIsColourOnlyForAColourPalette) {
     };
     for (const Case& c : cases) {
         TempFile output(".pnm");
-        std::string error;
-        std::unique_ptr<ImageWriter> writer = createImageWriter(output.path(), &error);
-        ASSERT_TRUE(writer) << error;
+        std::unique_ptr<ImageWriter> writer = createImageWriter(OutputFormat::Pnm, std::fopen(output.c_str(), "wb"));
+        ASSERT_TRUE(writer);
         LoadSession session;
         session.writer = writer.get();
         session.info.width = 2;

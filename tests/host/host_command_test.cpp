@@ -24,6 +24,8 @@ TEST(HostCommandLine, HelpAndUsageErrors) {
         {{"info"}, 2, "", "info needs at least one file"},
         {{"load", "only.eps"}, 2, "", "load needs two files"},
         {{"save", "a.pgm", "b.eps", "c"}, 2, "", "save needs two files"},
+        {{"load", "a.eps", "b.pgm", "--format"}, 2, "", "--format needs a format"},
+        {{"save", "--format", "pgm", "a.pgm", "b.eps"}, 2, "", "save needs two files"},
     };
     for (const UsageCase& c : cases) {
         const std::string name = c.args.empty() ? "(no arguments)" : c.args[0];
@@ -71,12 +73,14 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
     EXPECT_FALSE(fileExists(eps.path())) << "a failed save leaves no partial EPS behind";
 }
 
-TEST(HostCommandLine, SaveIntoMissingFolderReportsCreateError) {
+TEST(HostCommandLine, SaveIntoMissingFolderNamesTheOutputAndTheReason) {
     TempFile input(".pgm");
     writeFileBytes(input.path(), pnmBytes(2, 1, 1, {0, 255}));
     const HostRun run = runHost({"save", input.path(), input.path() + ".none/out.eps"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot create the file (result -14 ResultCreateError)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(input.path() + ".none/out.eps: cannot create a temporary file in "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(": No such file or directory"), std::string::npos) << run.err;
 }
 
 TEST(HostCommandLine, LoadOfAnImageCutShortLeavesNoOutput) {

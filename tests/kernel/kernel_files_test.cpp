@@ -2,10 +2,14 @@
 // reads and writes that keep exactly the positions and contents of unbuffered ones.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
+#include <thread>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -97,6 +101,36 @@ TEST(KernelFiles, AFailedFlushIsReportedByTheNextWriteAndTheClose) {
     expectNothingHeld(before);
 }
 
+#if defined(_WIN32)
+constexpr int32_t kFileNotFound = ERROR_FILE_NOT_FOUND;
+constexpr int32_t kPathNotFound = ERROR_PATH_NOT_FOUND;
+#else
+constexpr int32_t kFileNotFound = ENOENT;
+constexpr int32_t kPathNotFound = ENOENT;
+#endif
+
+// The reason behind a failed open is kept for the thread that saw it, until it is cleared; another
+// thread's failure does not touch it.
+TEST(KernelFiles, EachThreadKeepsItsLastSystemError) {
+    TempFile missing;
+    KernelClearLastSystemError();
+    EXPECT_EQ(KernelLastSystemError(), 0);
+    EXPECT_LT(KernelOpen(missing.c_str(), kOpenBinary, kPermissionRead), 0);
+    EXPECT_EQ(KernelLastSystemError(), kFileNotFound);
+    int32_t otherThreadBefore = -1, otherThreadAfter = -1;
+    std::thread other([&] {
+        otherThreadBefore = KernelLastSystemError();
+        KernelOpen((missing.path() + "/none/deeper").c_str(), kOpenBinary, kPermissionRead);
+        otherThreadAfter = KernelLastSystemError();
+    });
+    other.join();
+    EXPECT_EQ(otherThreadBefore, 0);
+    EXPECT_TRUE(otherThreadAfter == kPathNotFound || otherThreadAfter == kFileNotFound) << otherThreadAfter;
+    EXPECT_EQ(KernelLastSystemError(), kFileNotFound);
+    KernelClearLastSystemError();
+    EXPECT_EQ(KernelLastSystemError(), 0);
+}
+
 #if !defined(_WIN32)
 TEST(KernelFiles, AFullDiskIsSeenAtTheClose) {
     KernelSnapshot before;
@@ -104,6 +138,7 @@ TEST(KernelFiles, AFullDiskIsSeenAtTheClose) {
     ASSERT_GE(handle, 0);
     EXPECT_EQ(writeText(handle, "line\r\n"), 6);
     EXPECT_LT(KernelClose(handle), 0);
+    EXPECT_EQ(KernelLastSystemError(), ENOSPC);
     expectNothingHeld(before);
 }
 #endif

@@ -1,4 +1,5 @@
-// The statement reader as it first was, kept as the reference for the block-reading one.
+// The statement reader as the rules first read: one kernel read per byte and a seek back after each
+// look-ahead, over the module's own plain rules.
 #pragma once
 
 #include <cstdint>

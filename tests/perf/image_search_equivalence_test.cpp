@@ -1,5 +1,6 @@
-// The image search against the word-by-word reference: the same answer, the same call record and the
-// same 5000 buffer bytes, on random statements over random tables whose bodies name each other.
+// The image search's fast path against its plain, word-by-word path: the same answer, the same call
+// record and the same 5000 buffer bytes, on random statements over random tables whose bodies name
+// each other.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +10,6 @@
 #include "psread/definition_table.h"
 #include "psread/image_search.h"
 #include "psread/reading_limits.h"
-#include "tests/perf/image_search_reference.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {
@@ -68,8 +68,10 @@ TEST(ImageSearchEquivalence, SameOnRandomStatements) {
         std::vector<char> text = expectedText;
         ImageCall expectedCall = {7, int32_t(trial % 2)};
         ImageCall call = expectedCall;
-        const ImageSearch expected = searchImageCallByWords(expectedText.data(), &table.table, &expectedCall);
-        const ImageSearch got = searchImageCall(text.data(), int32_t(statement.size()), &table.table, &call);
+        const int32_t length = int32_t(statement.size());
+        const ImageSearch expected =
+            searchImageCallWith(VectorPath::Scalar, expectedText.data(), length, &table.table, &expectedCall);
+        const ImageSearch got = searchImageCallWith(VectorPath::Sse2, text.data(), length, &table.table, &call);
         const std::string where = "trial " + std::to_string(trial) + ": \"" + statement + "\"";
         ASSERT_EQ(int(got), int(expected)) << where;
         ASSERT_EQ(call.components, expectedCall.components) << where;

@@ -1,8 +1,10 @@
-// The block-reading statement reader against the byte-by-byte reference: the same result, the same
-// 5000 buffer bytes and the same file position after every call, on the reading path's fixtures and on
-// thousands of random files, also when reads fail part-way through a file.
+// The block-reading statement reader, on its fast paths, against the plain rules read byte by byte:
+// the same result, the same 5000 buffer bytes and the same file position after every call, on the
+// reading path's fixtures and on thousands of random files, also when reads fail part-way through a
+// file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,48 +13,14 @@
 #include "kernel/kernel_services.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
+#include "psread/statement_step.h"
 #include "tests/perf/byte_reader_reference.h"
+#include "tests/perf/limited_reads.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-// Reads from the position readLimit on fail, as a device error there would; a read across it brings
-// the bytes in front of it. Negative: no limit.
-int64_t readLimit = -1;
-KernelReadHook formerRead = nullptr;
-KernelSeekHook formerSeek = nullptr;
-
-int32_t FLT_CALL limitedRead(int32_t handle, void* buffer, uint32_t count) {
-    if (readLimit >= 0) {
-        const int64_t position = formerSeek(handle, 0, kSeekFromCurrent);
-        if (position >= readLimit) return -1;
-        if (position + int64_t(count) > readLimit) count = uint32_t(readLimit - position);
-    }
-    return formerRead(handle, buffer, count);
-}
-
-struct LimitedReads {
-    void* readSlot = reinterpret_cast<void*>(&limitedRead);
-    void* seekSlot = nullptr;
-    LimitedReads() {
-        KernelSwapIoHooks(nullptr, &readSlot, nullptr, nullptr, nullptr);
-        formerRead = reinterpret_cast<KernelReadHook>(readSlot);
-        // The seek hook is swapped out and straight back only to learn the kernel's own.
-        void* probe = reinterpret_cast<void*>(&limitedRead);
-        KernelSwapIoHooks(nullptr, nullptr, nullptr, &probe, nullptr);
-        formerSeek = reinterpret_cast<KernelSeekHook>(probe);
-        KernelSwapIoHooks(nullptr, nullptr, nullptr, &probe, nullptr);
-        readLimit = -1;
-    }
-    ~LimitedReads() {
-        KernelSwapIoHooks(nullptr, &readSlot, nullptr, nullptr, nullptr);
-        readLimit = -1;
-    }
-};
-
-int32_t positionOf(int32_t handle) { return KernelSeek(handle, 0, kSeekFromCurrent); }
 
 // Reads the whole file with both readers side by side; the first difference fails the test.
 void expectSameStatements(const std::string& bytes, const char* endWord, int64_t limit, const std::string& name) {
@@ -63,7 +31,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
     const int32_t blocks = KernelOpen(file.c_str(), kOpenBinary, kPermissionRead);
     ASSERT_GE(reference, 0);
     ASSERT_GE(blocks, 0);
-    readLimit = limit;
+    LimitedReads::controls().failFrom = limit;
     std::vector<char> expectedText(kStatementBufferSize, 'P');
     std::vector<char> text(kStatementBufferSize, 'P');
     std::strcpy(expectedText.data(), "former");
@@ -80,7 +48,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
         ASSERT_EQ(positionOf(blocks), expectedPosition) << where;
         if (expected == -1 && (expectedPosition >= int32_t(bytes.size()) || expectedPosition == limit)) break;
     }
-    readLimit = -1;
+    LimitedReads::controls().failFrom = -1;
     KernelClose(reference);
     KernelClose(blocks);
     // The test's read hook stays in place here; the tests check the hooks once it is gone.
@@ -204,6 +172,61 @@ TEST(StatementReaderEquivalence, SameOnLinesOfWords) {
         }
     }
     EXPECT_EQ(KernelTestHooksAreDefault(), 1);
+}
+
+// The statements of bytes as the step makes them, fed spans of at most span bytes (0: all that is left)
+// on the given path: each statement's result, its 5000 buffer bytes and the bytes it used up, until
+// the input gives out.
+struct Stepped {
+    std::vector<int32_t> results;
+    std::vector<std::vector<char>> texts;
+    std::vector<size_t> positions;
+};
+
+Stepped stepThrough(const std::string& bytes, const char* endWord, VectorPath path, std::mt19937* spans) {
+    Stepped out;
+    std::vector<char> text(kStatementBufferSize, 'P');
+    std::strcpy(text.data(), "former");
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t position = 0;
+    for (;;) {
+        StatementState state;
+        beginStatement(&state, endWord);
+        StatementEnd end = StatementEnd::NeedsMore;
+        while (end == StatementEnd::NeedsMore && position < bytes.size()) {
+            size_t count = bytes.size() - position;
+            if (spans != nullptr) count = std::min<size_t>(count, 1 + (*spans)() % 40);
+            const StatementStep step = stepStatement(&state, text.data(), data + position, uint32_t(count), path);
+            EXPECT_LE(step.used, count);
+            if (step.end == StatementEnd::NeedsMore) {
+                EXPECT_EQ(step.used, count);
+            }
+            position += step.used;
+            end = step.end;
+        }
+        out.results.push_back(end == StatementEnd::Ended ? 1 : -1);
+        out.texts.push_back(text);
+        out.positions.push_back(position);
+        if (end != StatementEnd::Ended && position >= bytes.size()) return out;
+    }
+}
+
+// The step over memory: the fast paths in short random spans give what the plain rules give over the
+// whole input at once, so a statement carries across spans wherever they split it.
+TEST(StatementReaderEquivalence, TheStepGivesTheSameOverAnySplit) {
+    std::mt19937 random(71);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::string bytes = trial % 2 == 0 ? randomFile(random) : randomWordLines(random);
+        const char* endWord = kEndWords[random() % 7];
+        const Stepped plain = stepThrough(bytes, endWord, VectorPath::Scalar, nullptr);
+        for (const VectorPath path : {VectorPath::Scalar, widestVectorPath()}) {
+            const Stepped split = stepThrough(bytes, endWord, path, &random);
+            const std::string where = "trial " + std::to_string(trial) + ", path " + std::to_string(int(path));
+            ASSERT_EQ(split.results, plain.results) << where;
+            ASSERT_EQ(split.positions, plain.positions) << where;
+            ASSERT_TRUE(split.texts == plain.texts) << where;
+        }
+    }
 }
 
 }  // namespace

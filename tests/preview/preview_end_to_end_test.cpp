@@ -83,7 +83,7 @@ protected:
         palettesBefore_ = KernelTestLivePalettes();
     }
     void TearDown() override {
-        if (library_.handle != nullptr) unloadModuleLibrary(&library_);
+        if (library_.library != nullptr) unloadModuleLibrary(&library_);
         hostLibrary = nullptr;
     }
 

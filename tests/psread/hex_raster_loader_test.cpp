@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,85 +11,12 @@
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
+#include "tests/psread/load_run.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-constexpr HostWord kRowArg = 0x5EED;
-constexpr uint32_t kDefaultReadSize = 4096;
-
-struct RowLog {
-    size_t bytesPerRow = 0;
-    int32_t stopAtRow = -1;  // the callback answers stopResult on this row
-    int32_t stopResult = 0;
-    FltBitmap* bitmap = nullptr;
-    ByteRows rows;
-    std::vector<int32_t> flags;
-    bool argumentsRight = true;
-};
-
-int32_t FLT_CALL recordRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,
-                           int32_t rowCount, HostWord arg) {
-    RowLog* log = reinterpret_cast<RowLog*>(userData);
-    if (bitmap != log->bitmap || rowCount != 1 || arg != kRowArg || rowIndex != int32_t(log->rows.size()))
-        log->argumentsRight = false;
-    log->rows.emplace_back(row, row + log->bytesPerRow);
-    log->flags.push_back(rowFlags);
-    return rowIndex == log->stopAtRow ? log->stopResult : ResultSuccess;
-}
-
-struct LoadRun {
-    int32_t result = 0;
-    RowLog log;
-    FltBitmap bitmap = {};
-    FltFileInfo info = {};
-    std::vector<uint8_t> palette;  // the entries of the palette made, if any
-    bool bitmapSetUp = false;
-};
-
-struct LoadSetup {
-    uint32_t readBufferSize = kDefaultReadSize;
-    size_t bytesPerRow = 0;
-    FltBitmap bitmap = {};
-    int32_t stopAtRow = -1;
-    int32_t stopResult = 0;
-};
-
-// Loads the file like a host and hands back what it saw; the bitmap storage and palette are released.
-LoadRun loadFile(const std::string& path, const LoadSetup& setup) {
-    LoadRun run;
-    run.bitmap = setup.bitmap;
-    run.log.bytesPerRow = setup.bytesPerRow;
-    run.log.stopAtRow = setup.stopAtRow;
-    run.log.stopResult = setup.stopResult;
-    run.log.bitmap = &run.bitmap;
-    FltLoadRequest request = {};
-    request.fileName = path.c_str();
-    request.bitmap = &run.bitmap;
-    request.rowCallback = &recordRow;
-    request.rowCallbackArg = kRowArg;
-    request.readBufferSize = setup.readBufferSize;
-    request.userData = reinterpret_cast<HostWord>(&run.log);
-    run.info.format = FormatEpsRaster;
-    run.result = loadHexRaster(&request, &run.info);
-    if (run.bitmap.palette != setup.bitmap.palette) {
-        int32_t count = 0;
-        const uint8_t* entries = KernelPaletteEntries(run.bitmap.palette, &count);
-        run.palette.assign(entries, entries + size_t(count) * 4);
-        KernelDestroyPalette(run.bitmap.palette);
-    }
-    run.bitmapSetUp = run.bitmap.storage != nullptr;
-    KernelFreeBitmap(&run.bitmap);
-    return run;
-}
-
-LoadRun loadBytes(const std::string& bytes, const LoadSetup& setup) {
-    TempFile file;
-    writeFileBytes(file.path(), bytes);
-    return loadFile(file.path(), setup);
-}
 
 std::vector<int32_t> expectedFlags(size_t rows) {
     std::vector<int32_t> flags(rows, 3);
@@ -229,6 +157,85 @@ TEST(HexRasterLoader, DecodesTheSameRowsForEveryReadBufferSize) {
             EXPECT_EQ(run.result, ResultSuccess) << "file " << f << " buffer " << size;
             EXPECT_EQ(run.log.rows, expected[f]) << "file " << f << " buffer " << size;
         }
+    }
+}
+
+// Every read on the calling thread, with the buffer it filled, journalled beside the rows.
+struct ReadJournal {
+    KernelReadHook kernelRead = nullptr;
+    std::string events;  // "r" for a read, the row's index for a row
+    std::vector<const void*> readBuffers;
+};
+ReadJournal* activeJournal = nullptr;
+
+int32_t FLT_CALL journalledRead(int32_t handle, void* buffer, uint32_t count) {
+    activeJournal->events += 'r';
+    activeJournal->readBuffers.push_back(buffer);
+    return activeJournal->kernelRead(handle, buffer, count);
+}
+
+// The reads of the samples (those into the buffer of the load's last read) and the rows, in order; the
+// identification's reads before them go into buffers of its own.
+std::string readsAndRows(const ReadJournal& journal) {
+    const void* loaderBuffer = journal.readBuffers.empty() ? nullptr : journal.readBuffers.back();
+    size_t first = journal.events.size();
+    for (size_t i = journal.events.size(), read = journal.readBuffers.size(); i-- > 0;) {
+        if (journal.events[i] == 'r' && journal.readBuffers[--read] != loaderBuffer) break;
+        first = i;
+    }
+    return journal.events.substr(first);
+}
+
+// The read after the buffer's last byte follows at once, before the row it completes goes to the host,
+// and after the image's last digit too; a read that brings nothing is no error until a digit is needed.
+TEST(HexRasterLoader, ReadsAndHandsOverRowsInTheOrderOfTheByteRules) {
+    const std::string call = "2 2 8 [2 0 0 -2 0 2] {x} image";
+    const std::string whole = epsWithLines({call}) + "0011\r\n2233\r\n";
+    const std::string endsAtLastDigit = epsWithLines({call}) + "0011\r\n2233";
+    const std::string endsEarly = epsWithLines({call}) + "0011\r\n22";
+    const struct {
+        const char* name;
+        const std::string& file;
+        uint32_t readBufferSize;
+        int32_t stopAtRow;
+        std::string events;
+        int32_t result;
+    } cases[] = {
+        {"one byte a read", whole, 1, -1, "rrrrr0rrrrrr1", ResultSuccess},
+        {"four bytes a read", whole, 4, -1, "rr0r1", ResultSuccess},
+        {"ten bytes a read", whole, 10, -1, "r0r1", ResultSuccess},
+        {"four bytes, host stops on row 0", whole, 4, 0, "rr0", 0},
+        {"one byte, ends at the last digit", endsAtLastDigit, 1, -1, "rrrrr0rrrrrr1", ResultSuccess},
+        {"four bytes, ends at the last digit", endsAtLastDigit, 4, -1, "rr0r1", ResultSuccess},
+        {"ten bytes, ends at the last digit", endsAtLastDigit, 10, -1, "r0r1", ResultSuccess},
+        {"one byte, ends inside row 1", endsEarly, 1, -1, "rrrrr0rrrrr", ResultReadError},
+        {"four bytes, ends inside row 1", endsEarly, 4, -1, "rr0rr", ResultReadError},
+        {"ten bytes, ends inside row 1", endsEarly, 10, -1, "r0r", ResultReadError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KernelSnapshot before;
+        ReadJournal journal;
+        activeJournal = &journal;
+        void* read = reinterpret_cast<void*>(&journalledRead);
+        KernelSwapIoHooks(nullptr, &read, nullptr, nullptr, nullptr);
+        journal.kernelRead = reinterpret_cast<KernelReadHook>(read);
+        LoadSetup setup;
+        setup.readBufferSize = c.readBufferSize;
+        setup.bytesPerRow = 2;
+        setup.stopAtRow = c.stopAtRow;
+        setup.journal = &journal.events;
+        const LoadRun run = loadBytes(c.file, setup);
+        KernelSwapIoHooks(nullptr, &read, nullptr, nullptr, nullptr);
+        activeJournal = nullptr;
+
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(readsAndRows(journal), c.events);
+        const ByteRows rows = {{0x00, 0x11}, {0x22, 0x33}};
+        // The rows delivered are those the journal shows, each whole.
+        const std::ptrdiff_t delivered = std::count_if(c.events.begin(), c.events.end(), ::isdigit);
+        EXPECT_EQ(run.log.rows, ByteRows(rows.begin(), rows.begin() + delivered));
+        expectNothingHeld(before, c.name);
     }
 }
 

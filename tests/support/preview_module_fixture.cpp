@@ -6,6 +6,8 @@
 
 #include "filter/result_codes.h"
 #include "tests/support/test_files.h"
+#include "toolkit/host/file_description.h"
+#include "toolkit/host/filter_requests.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -39,7 +41,7 @@ std::string inFolder(const std::string& folder, const char* fileName) {
 
 void* systemModuleHandle(const ModuleLibrary& library) {
 #if defined(_WIN32)
-    return library.handle;
+    return library.library;
 #else
     Dl_info info;
     return dladdr(reinterpret_cast<void*>(library.info), &info) != 0 ? info.dli_fbase : nullptr;
@@ -59,11 +61,7 @@ bool libraryLoaded(const std::string& path) {
 InfoOutcome identifyFile(const ModuleLibrary& library, const std::string& path) {
     InfoOutcome outcome = {};
     outcome.info.format = -1;
-    FltInfoRequest request = {};
-    request.fileInfo = &outcome.info;
-    request.fileHandle = KernelOpen(path.c_str(), kOpenBinary | kOpenReadOnly, kPermissionRead);
-    outcome.result = library.info(&request);
-    KernelClose(request.fileHandle);
+    outcome.result = describeFile(library, path.c_str(), &outcome.info);
     return outcome;
 }
 
@@ -73,12 +71,12 @@ LoadOutcome loadFile(const ModuleLibrary& library, const std::string& path, int3
     FltBitmap bitmap = {};
     FltLoadRequest ownRequest = {};
     if (request == nullptr) request = &ownRequest;
-    *request = FltLoadRequest{};
-    request->fileName = path.c_str();
-    request->bitmap = &bitmap;
-    request->rowCallback = &collectRow;
-    request->userData = reinterpret_cast<HostWord>(&outcome);
-    request->infoCallback = &describesAPreview;
+    LoadCalls calls;
+    calls.describe = &describesAPreview;
+    calls.takeRow = &collectRow;
+    calls.userData = reinterpret_cast<HostWord>(&outcome);
+    calls.readBufferSize = 0;
+    *request = loadRequestFor(path.c_str(), &bitmap, calls);
     bitmap.width = width;
     outcome.result = library.load(request);
     return outcome;
@@ -90,17 +88,17 @@ void PreviewModule::loadFrom(const std::string& folder) {
     afterLoad_ = KernelSnapshot();
     const std::string companion = inFolder(folder, "ZPTIF80N.DLL");
     if (!libraryLoaded(companion)) return;
-    void* companionLibrary = loadLibraryAt(companion);
-    journalEntry_ = reinterpret_cast<FakeJournalEntry>(exportByName(companionLibrary, "fakeCompanionJournal"));
+    void* companionLibrary = openLibrary(companion);
+    journalEntry_ = reinterpret_cast<FakeJournalEntry>(libraryExport(companionLibrary, "fakeCompanionJournal"));
     // The module holds the companion; this test must not, or the unload could not be seen.
-    releaseLibrary(companionLibrary);
+    closeLibrary(companionLibrary);
     if (journalEntry_ != nullptr) journal() = FakeCompanionJournal{};
 }
 
 FakeCompanionJournal& PreviewModule::journal() { return *journalEntry_(); }
 
 void PreviewModule::TearDown() {
-    if (library_.handle != nullptr) unloadModuleLibrary(&library_);
+    if (library_.library != nullptr) unloadModuleLibrary(&library_);
     EXPECT_EQ(KernelTestLiveBlocks(), beforeLoad_.blocks) << "blocks left after the unload";
     EXPECT_EQ(KernelTestOpenHandles(), beforeLoad_.handles);
 }

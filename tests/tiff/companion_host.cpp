@@ -11,9 +11,9 @@ namespace {
 
 Companion loadCompanion() {
     Companion loaded;
-    loaded.library = loadLibraryAt(programFolder() + "/ZPTIF80N.DLL");
-    loaded.info = reinterpret_cast<CompanionInfoEntry>(exportByName(loaded.library, "fltInfo"));
-    loaded.load = reinterpret_cast<CompanionLoadEntry>(exportByName(loaded.library, "fltLoad"));
+    loaded.library = openLibrary(programFolder() + "/ZPTIF80N.DLL");
+    loaded.info = reinterpret_cast<CompanionInfoEntry>(libraryExport(loaded.library, "fltInfo"));
+    loaded.load = reinterpret_cast<CompanionLoadEntry>(libraryExport(loaded.library, "fltLoad"));
     return loaded;
 }
 

@@ -3,8 +3,13 @@
 #include <iostream>
 
 #include "toolkit/host/command_line.h"
+#include "toolkit/host/descriptor_io.h"
 
 int main(int argc, char** argv) {
+    // Images pass through the standard streams as they are, and the text lines end as on any other
+    // system, so that a stream gives the very bytes a file does (Windows would rewrite line ends).
+    useBinaryMode(kStandardInput);
+    useBinaryMode(kStandardOutput);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const int status = runEpsfilter(args, std::cout, std::cerr, stderr);
     std::cout.flush();

@@ -2,13 +2,12 @@
 
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "toolkit/host/filter_requests.h"
 
 int32_t describeFile(const FilterModule& module, const char* fileName, FltFileInfo* info) {
     const int32_t handle = KernelOpen(fileName, kOpenBinary, kPermissionRead);
     if (handle < 0) return ResultOpenError;
-    FltInfoRequest request = {};
-    request.fileHandle = handle;
-    request.fileInfo = info;
+    FltInfoRequest request = infoRequestFor(handle, info);
     const int32_t result = module.info(&request);
     KernelClose(handle);
     return result;

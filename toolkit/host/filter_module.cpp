@@ -26,6 +26,16 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+// What the system said about the library that would not load, as the message's tail.
+std::string loadErrorTail() {
+#if defined(_WIN32)
+    return " (error " + std::to_string(GetLastError()) + ")";
+#else
+    const char* message = dlerror();
+    return std::string(": ") + (message != nullptr ? message : "unknown error");
+#endif
+}
+
 }  // namespace
 
 std::string hostProgramFolder() {
@@ -40,25 +50,49 @@ std::string hostProgramFolder() {
 #endif
 }
 
-bool loadFilterModule(const std::string& path, FilterModule* module, std::string* error) {
+void* openLibrary(const std::string& path) {
 #if defined(_WIN32)
-    // A missing library must come back as an error here, not as a dialog box.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    module->library = LoadLibraryA(path.c_str());
-    if (module->library == nullptr) {
-        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    // A missing library must come back as an error here, not as a dialog box; the caller's own error
+    // mode is put back, as the module does around its companion.
+    const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    void* library = LoadLibraryA(path.c_str());
+    const DWORD loadError = GetLastError();
+    SetErrorMode(previousMode);
+    SetLastError(loadError);
+    return library;
 #else
-    module->library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
+void* libraryExport(void* library, const char* name) {
+    if (library == nullptr) return nullptr;
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+#else
+    return dlsym(library, name);
+#endif
+}
+
+void closeLibrary(void* library) {
+    if (library == nullptr) return;
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(library));
+#else
+    dlclose(library);
+#endif
+}
+
+bool loadFilterModule(const std::string& path, FilterModule* module, std::string* error) {
+    module->library = openLibrary(path);
     if (module->library == nullptr) {
-        *error = "cannot load " + path + ": " + dlerror();
+        *error = "cannot load " + path + loadErrorTail();
         return false;
     }
-#endif
-    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, 100, "fltInfo"));
-    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, 101, "fltLoad"));
-    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, 102, "fltSave"));
+    module->dllMain = reinterpret_cast<DllMainEntry>(entryPoint(module->library, FltOrdinalDllMain, "DllMain"));
+    module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, FltOrdinalInfo, "fltInfo"));
+    module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, FltOrdinalLoad, "fltLoad"));
+    module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, FltOrdinalSave, "fltSave"));
     if (module->info && module->load && module->save) return true;
     *error = path + " lacks the entry points fltInfo, fltLoad and fltSave";
     unloadFilterModule(module);
@@ -66,12 +100,6 @@ bool loadFilterModule(const std::string& path, FilterModule* module, std::string
 }
 
 void unloadFilterModule(FilterModule* module) {
-    if (module->library != nullptr) {
-#if defined(_WIN32)
-        FreeLibrary(static_cast<HMODULE>(module->library));
-#else
-        dlclose(module->library);
-#endif
-    }
+    closeLibrary(module->library);
     *module = FilterModule{};
 }

@@ -1,17 +1,17 @@
-// Loads ZPEPS80N.DLL from the host program's own folder, as the toolkit's host does, and finds its
-// entry points: by ordinal on Windows, by name elsewhere.
+// Loads a filter as the toolkit's host does: ZPEPS80N.DLL by path, its entry points by ordinal on
+// Windows and by name elsewhere; and any library by path, for the exports found by name.
 #pragma once
 
 #include <string>
 
 #include "filter/host_records.h"
 
-using FltInfoEntry = int32_t(FLT_CALL*)(FltInfoRequest*);
-using FltLoadEntry = int32_t(FLT_CALL*)(FltLoadRequest*);
-using FltSaveEntry = int32_t(FLT_CALL*)(FltSaveRequest*);
+using DllMainEntry = int32_t(FLT_CALL*)(void* module, uint32_t reason, void* reserved);
 
 struct FilterModule {
     void* library = nullptr;
+    // Ordinal 1; a host never calls it, tests of the lifecycle do. May be null.
+    DllMainEntry dllMain = nullptr;
     FltInfoEntry info = nullptr;
     FltLoadEntry load = nullptr;
     FltSaveEntry save = nullptr;
@@ -28,3 +28,11 @@ struct FilterModuleGuard {
     FilterModule* module;
     ~FilterModuleGuard() { unloadFilterModule(module); }
 };
+
+// Any library by path, without a message box for a missing one (the error mode is put back after);
+// null when it cannot be loaded.
+void* openLibrary(const std::string& path);
+// An export by name; null when the library or the export is missing.
+void* libraryExport(void* library, const char* name);
+// Releases a library openLibrary gave; null is ignored.
+void closeLibrary(void* library);

@@ -1,4 +1,5 @@
-// The three commands of epsfilter, each run over a loaded filter module.
+// The three commands of epsfilter, each run over a loaded filter module. Any file name may be "-" for
+// standard input or standard output.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,27 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Tells the user what went wrong ("epsfilter: " and the message) and gives the failure status.
+inline int failCommand(const HostContext& context, const std::string& message) {
+    *context.err << "epsfilter: " << message << "\n";
+    return kExitFailure;
+}
+
 int runInfoCommand(const HostContext& context, const std::vector<std::string>& files);
-int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile);
+// requestedFormat: "png", "tif", "pgm", "ppm" or "pnm" from --format, or empty to choose by the output's name.
+int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile,
+                   const std::string& requestedFormat);
 int runSaveCommand(const HostContext& context, const std::string& inputFile, const std::string& epsFile);
+
+// load -o DIR or save -o DIR over many inputs.
+struct BatchCommand {
+    bool load = true;            // load (EPS to images) or save (images to EPS)
+    std::string folder;          // where every output goes
+    std::string format;          // load's --format; empty for PNG
+    size_t threads = 1;          // files converted at once
+    std::vector<std::string> inputs;
+};
+// Converts every input into the folder, each output named after its input's base name; duplicate
+// output names are refused before anything runs. One line per failed file on err, a progress line
+// on a terminal; kExitFailure when any file failed.
+int runBatchCommand(const HostContext& context, const BatchCommand& command);

@@ -4,14 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "toolkit/host/pnm_reader.h"
-#if defined(ZP_HOST_HAS_PNG)
 #include "toolkit/host/png_reader.h"
-#endif
+#include "toolkit/host/pnm_reader.h"
+#include "toolkit/host/tiff_reader.h"
 
 namespace {
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// Either byte order, and the 64-bit variant, which libtiff reads too.
+bool isTiffSignature(const unsigned char* start) {
+    return (start[0] == 'I' && start[1] == 'I' && (start[2] == 42 || start[2] == 43) && start[3] == 0) ||
+           (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && (start[3] == 42 || start[3] == 43));
+}
 
 }  // namespace
 
@@ -25,16 +30,9 @@ std::unique_ptr<ImageReader> openImageReader(const std::string& path, std::strin
     const size_t got = std::fread(start, 1, sizeof start, file);
     std::rewind(file);
     if (got >= 2 && start[0] == 'P') return openPnmReader(file, error);
-    if (got == sizeof start && std::memcmp(start, kPngSignature, sizeof start) == 0) {
-#if defined(ZP_HOST_HAS_PNG)
-        return openPngReader(file, error);
-#else
-        std::fclose(file);
-        *error = "PNG files are not supported in this build; use PGM or PPM";
-        return nullptr;
-#endif
-    }
+    if (got == sizeof start && std::memcmp(start, kPngSignature, sizeof start) == 0) return openPngReader(file, error);
+    if (got >= 4 && isTiffSignature(start)) return openTiffReader(file, error);
     std::fclose(file);
-    *error = "unsupported image format (PGM, PPM or PNG expected)";
+    *error = "unsupported image format (PGM, PPM, PNG or TIFF expected)";
     return nullptr;
 }

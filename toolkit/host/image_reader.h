@@ -25,8 +25,8 @@ protected:
     std::string error_;
 };
 
-// Opens a PGM/PPM (or, where built with libpng, PNG) file, chosen by its first bytes; null with a
-// message in *error when the file cannot be read or is of another kind.
+// Opens a PGM/PPM, PNG or TIFF file, chosen by its first bytes; null with a message in *error when the
+// file cannot be read or is of another kind.
 std::unique_ptr<ImageReader> openImageReader(const std::string& path, std::string* error);
 
 // Images wider or taller than this are refused before anything is allocated for them.

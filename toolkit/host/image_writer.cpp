@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include "toolkit/host/pnm_writer.h"
-#if defined(ZP_HOST_HAS_PNG)
 #include "toolkit/host/png_writer.h"
-#endif
+#include "toolkit/host/pnm_writer.h"
+#include "toolkit/host/tiff_writer.h"
 
 namespace {
 
@@ -23,32 +19,55 @@ std::string lowerExtension(const std::string& path) {
     return extension;
 }
 
+bool formatByName(const std::string& word, OutputFormat* format) {
+    static const struct {
+        const char* word;
+        OutputFormat format;
+    } kFormats[] = {
+        {"pgm", OutputFormat::Pgm},
+        {"ppm", OutputFormat::Ppm},
+        {"pnm", OutputFormat::Pnm},
+        {"png", OutputFormat::Png},
+        {"tif", OutputFormat::Tiff},
+        {"tiff", OutputFormat::Tiff},
+    };
+    for (const auto& known : kFormats) {
+        if (word == known.word) {
+            *format = known.format;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
-std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::string* error) {
-    const std::string extension = lowerExtension(path);
-    int32_t pnmChannels = -1;
-    if (extension == ".pgm") pnmChannels = 1;
-    if (extension == ".ppm") pnmChannels = 3;
-    if (extension == ".pnm") pnmChannels = 0;
-#if defined(ZP_HOST_HAS_PNG)
-    const bool png = extension == ".png";
-    const char* supported = ".png, .pgm, .ppm or .pnm";
-#else
-    const bool png = false;
-    const char* supported = ".pgm, .ppm or .pnm";
-#endif
-    if (pnmChannels < 0 && !png) {
-        *error = std::string("unsupported output format (the name must end in ") + supported + ")";
-        return nullptr;
+bool chooseOutputFormat(const std::string& name, const std::string& requested, bool stream, OutputFormat* format,
+                        std::string* error) {
+    const char* formats = "png, tif, pgm, ppm or pnm";
+    const char* extensions = ".png, .tif, .tiff, .pgm, .ppm or .pnm";
+    if (!requested.empty()) {
+        if (formatByName(requested, format)) return true;
+        *error = "unsupported output format '" + requested + "' (" + formats + " expected)";
+        return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        *error = std::string("cannot create the file: ") + std::strerror(errno);
-        return nullptr;
+    const std::string extension = lowerExtension(name);
+    if (!extension.empty() && formatByName(extension.substr(1), format)) return true;
+    if (stream && extension.empty()) {
+        *format = OutputFormat::Pnm;
+        return true;
     }
-#if defined(ZP_HOST_HAS_PNG)
-    if (png) return createPngWriter(file);
-#endif
-    return createPnmWriter(file, pnmChannels);
+    *error = std::string("unsupported output format (the name must end in ") + extensions +
+             ", or --format must name one)";
+    return false;
+}
+
+std::unique_ptr<ImageWriter> createImageWriter(OutputFormat format, std::FILE* file) {
+    switch (format) {
+        case OutputFormat::Png: return createPngWriter(file);
+        case OutputFormat::Tiff: return createTiffWriter(file);
+        case OutputFormat::Pgm: return createPnmWriter(file, 1);
+        case OutputFormat::Ppm: return createPnmWriter(file, 3);
+        default: return createPnmWriter(file, 0);
+    }
 }

@@ -22,6 +22,12 @@ protected:
     std::string error_;
 };
 
-// A writer chosen by the name's extension: .pgm (grey), .ppm (RGB), .pnm (either) or, where built
-// with libpng, .png; null with a message in *error otherwise or when the file cannot be created.
-std::unique_ptr<ImageWriter> createImageWriter(const std::string& path, std::string* error);
+enum class OutputFormat { Pgm, Ppm, Pnm, Png, Tiff };
+
+// The output's format: the one asked for by name ("pgm" grey, "ppm" RGB, "pnm" either, "png" or "tif"
+// grey or RGB as the image has it) when requested is not empty, else by the name's extension. A stream (standard
+// output, a device) whose name has no such extension gets PNM. False with a message otherwise.
+bool chooseOutputFormat(const std::string& name, const std::string& requested, bool stream, OutputFormat* format,
+                        std::string* error);
+// A writer of format over file, which it closes.
+std::unique_ptr<ImageWriter> createImageWriter(OutputFormat format, std::FILE* file);

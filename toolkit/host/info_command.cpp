@@ -2,6 +2,8 @@
 #include "filter/result_codes.h"
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/host_commands.h"
+#include "toolkit/host/input_source.h"
+#include "toolkit/host/refusal_reasons.h"
 #include "toolkit/host/result_messages.h"
 
 namespace {
@@ -14,25 +16,42 @@ const char* formatName(int32_t format) {
     }
 }
 
+// One file's line; false when it could not be described.
+bool describeOne(const HostContext& context, const std::string& file) {
+    std::string error;
+    InputSource input;
+    InputSourceGuard inputGuard{&input};
+    if (!openInputSource(file, &input, &error)) {
+        failCommand(context, error);
+        return false;
+    }
+    FltFileInfo info = {};
+    forgetSystemError();
+    const int32_t result = describeFile(*context.module, input.path.c_str(), &info);
+    if (result == ResultSuccess) {
+        info.compression[sizeof info.compression - 1] = '\0';
+        // A size that wrapped around is no size at all: it is not printed as if it were one.
+        const std::string size = imageSizeFits(info) ? std::to_string(info.imageSize) + " bytes" : kSizeBeyond32Bits;
+        *context.out << file << ": format " << info.format << " (" << formatName(info.format) << "), " << info.width
+                     << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size
+                     << ", compression " << info.compression << "\n";
+        return true;
+    }
+    const std::string explanation = explainInfoRefusal(input.path, result);
+    if (result == ResultNotRecognized) {
+        *context.out << file << ": not recognised" << (explanation.empty() ? "" : ": " + explanation) << "\n";
+    } else {
+        failCommand(context, file + ": " + describeRefusal(explanation, result));
+    }
+    return false;
+}
+
 }  // namespace
 
 int runInfoCommand(const HostContext& context, const std::vector<std::string>& files) {
     int status = kExitSuccess;
     for (const std::string& file : files) {
-        FltFileInfo info = {};
-        const int32_t result = describeFile(*context.module, file.c_str(), &info);
-        if (result == ResultSuccess) {
-            info.compression[sizeof info.compression - 1] = '\0';
-            *context.out << file << ": format " << info.format << " (" << formatName(info.format) << "), " << info.width
-                         << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << info.imageSize
-                         << " bytes, compression " << info.compression << "\n";
-        } else if (result == ResultNotRecognized) {
-            *context.out << file << ": not recognised\n";
-            status = kExitFailure;
-        } else {
-            *context.err << "epsfilter: " << file << ": " << describeResult(result) << "\n";
-            status = kExitFailure;
-        }
+        if (!describeOne(context, file)) status = kExitFailure;
     }
     return status;
 }

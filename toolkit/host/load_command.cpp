@@ -1,42 +1,81 @@
-// epsfilter load: an EPS file to PNG, PGM or PPM, written row by row as the module delivers the rows.
+// epsfilter load: an EPS file to PNG, PGM or PPM, written row by row as the module delivers the rows,
+// into a temporary file that replaces the output only when the whole image arrived.
+#include <cerrno>
 #include <cstdio>
 
 #include "filter/result_codes.h"
+#include "toolkit/host/descriptor_io.h"
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/host_commands.h"
+#include "toolkit/host/input_source.h"
 #include "toolkit/host/load_callbacks.h"
+#include "toolkit/host/output_target.h"
+#include "toolkit/host/refusal_reasons.h"
 #include "toolkit/host/result_messages.h"
+#include "toolkit/host/system_reason.h"
 #include "toolkit/kernel/kernel_toolkit.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define fdopen _fdopen
+#endif
 
 namespace {
 
 // Large enough that a big image is read in few calls, small beside any image worth loading.
 constexpr uint32_t kReadBufferSize = 256 * 1024;
 
-// What went wrong, best told: the host's own message, else why the file could not be described,
-// else the module's result.
-std::string loadFailure(const LoadSession& session, int32_t result) {
-    if (!session.error.empty()) return session.error;
-    if (session.describeResult != ResultSuccess) return describeResult(session.describeResult);
-    return describeResult(result);
+// What went wrong and where: the output's writer names the output; otherwise the input is at fault,
+// told by the host's own message, else why it could not be described, else the module's result.
+std::string loadFailure(const HostContext& context, const LoadSession& session, const ImageWriter& writer,
+                        const InputSource& input, const std::string& output, int32_t result) {
+    if (!writer.error().empty()) return output + ": " + writer.error();
+    const std::string& name = input.name;
+    if (!session.error.empty()) return name + ": " + session.error;
+    if (session.describeResult != ResultSuccess)
+        return name + ": " + describeRefusal(explainInfoRefusal(input.path, session.describeResult), session.describeResult);
+    return name + ": " + describeRefusal(explainLoadRefusal(*context.module, input.path, session.info, result), result);
+}
+
+std::unique_ptr<ImageWriter> openWriter(OutputTarget* target, OutputFormat format, std::string* error) {
+    const int descriptor = takeOutputDescriptor(target);
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        *error = target->name + ": cannot open for writing: " + runtimeErrorText(errno);
+        closeDescriptor(descriptor);
+        return nullptr;
+    }
+    return createImageWriter(format, file);
 }
 
 }  // namespace
 
-int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile) {
-    // A file the module cannot describe must not cost the user an existing output file.
-    FltFileInfo probe = {};
-    const int32_t described = describeFile(*context.module, epsFile.c_str(), &probe);
-    if (described != ResultSuccess) {
-        *context.err << "epsfilter: " << epsFile << ": " << describeResult(described) << "\n";
-        return kExitFailure;
-    }
+int runLoadCommand(const HostContext& context, const std::string& epsFile, const std::string& outputFile,
+                   const std::string& requestedFormat) {
     std::string error;
-    std::unique_ptr<ImageWriter> writer = createImageWriter(outputFile, &error);
-    if (!writer) {
-        *context.err << "epsfilter: " << outputFile << ": " << error << "\n";
-        return kExitFailure;
-    }
+    InputSource input;
+    InputSourceGuard inputGuard{&input};
+    if (!openInputSource(epsFile, &input, &error)) return failCommand(context, error);
+
+    // A file the module cannot describe is refused before anything is written.
+    FltFileInfo probe = {};
+    forgetSystemError();
+    const int32_t described = describeFile(*context.module, input.path.c_str(), &probe);
+    if (described != ResultSuccess)
+        return failCommand(context, epsFile + ": " + describeRefusal(explainInfoRefusal(input.path, described), described));
+
+    const PathFacts outputFacts = examineOutput(outputFile);
+    if (sameFile(input.facts, outputFacts))
+        return failCommand(context, outputFile + ": is the input file itself; give another output name");
+    OutputFormat format;
+    const bool stream = outputFile == "-" || outputFacts.kind == PathKind::Special;
+    if (!chooseOutputFormat(outputFile, requestedFormat, stream, &format, &error))
+        return failCommand(context, outputFile + ": " + error);
+    OutputTarget target;
+    OutputTargetGuard targetGuard{&target};
+    if (!beginOutput(outputFile, OutputUse::Descriptor, &target, &error)) return failCommand(context, error);
+    std::unique_ptr<ImageWriter> writer = openWriter(&target, format, &error);
+    if (!writer) return failCommand(context, error);
 
     FltBitmap bitmap = {};
     bitmap.flags = kBitmapStorageReady;
@@ -47,7 +86,7 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     session.progressStream = context.progressStream;
 
     FltLoadRequest request = {};
-    request.fileName = epsFile.c_str();
+    request.fileName = input.path.c_str();
     request.bitmap = &bitmap;
     request.rowCallback = takeLoadedRow;
     request.infoCallback = describeForLoad;
@@ -57,6 +96,7 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     int32_t result;
     {
         LoadSessionScope scope(&session);
+        forgetSystemError();
         result = context.module->load(&request);
     }
     endProgress(&session.progress);
@@ -70,20 +110,9 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
                         std::to_string(session.info.height) + " rows";
         written = false;
     }
-    if (written && !session.started && !writer->begin(session.info.width, session.info.height, 1)) {
-        session.error = writer->error();
-        written = false;
-    }
-    if (written && !writer->finish()) {
-        session.error = writer->error();
-        written = false;
-    }
-    if (!written) {
-        writer.reset();
-        // An incomplete output would pass for an image: remove it.
-        std::remove(outputFile.c_str());
-        *context.err << "epsfilter: " << epsFile << ": " << loadFailure(session, result) << "\n";
-        return kExitFailure;
-    }
+    written = written && (session.started || writer->begin(session.info.width, session.info.height, 1));
+    written = written && writer->finish();
+    if (!written) return failCommand(context, loadFailure(context, session, *writer, input, outputFile, result));
+    if (!commitOutput(&target, &error)) return failCommand(context, error);
     return kExitSuccess;
 }

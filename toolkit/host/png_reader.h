@@ -1,4 +1,5 @@
-// Streaming PNG reader over libpng: palettes expanded, alpha stripped, 16-bit samples scaled to 8.
+// Streaming PNG reader (libpng natively, the Windows Imaging Component on Windows): palettes expanded,
+// alpha stripped, 16-bit samples scaled to 8.
 #pragma once
 
 #include <cstdio>

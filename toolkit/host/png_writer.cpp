@@ -2,8 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <string>
+
+#include "toolkit/host/system_reason.h"
 
 namespace {
 
@@ -15,6 +19,12 @@ void keepErrorAndJump(png_structp png, png_const_charp message) {
 }
 
 void ignoreWarning(png_structp, png_const_charp) {}
+
+// libpng's own writer says only "Write Error"; this one tells the system's reason (a full disk, say).
+void writeToFile(png_structp png, png_bytep data, size_t length) {
+    if (std::fwrite(data, 1, length, static_cast<std::FILE*>(png_get_io_ptr(png))) != length)
+        png_error(png, std::strerror(errno));
+}
 
 class PngWriter : public ImageWriter {
 public:
@@ -33,7 +43,7 @@ public:
         pngInfo_ = png_create_info_struct(png_);
         if (pngInfo_ == nullptr) return fail("not enough memory for the PNG encoder");
         if (setjmp(png_jmpbuf(png_))) return false;
-        png_init_io(png_, file_);
+        png_set_write_fn(png_, file_, writeToFile, nullptr);
         png_set_IHDR(png_, pngInfo_, png_uint_32(width), png_uint_32(height), 8,
                      channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -51,9 +61,13 @@ public:
         if (setjmp(png_jmpbuf(png_))) return false;
         png_write_end(png_, nullptr);
         const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int flushError = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        return (flushed && closed) || fail("cannot write the output file");
+        if (flushed && closed) return true;
+        if (!flushed) errno = flushError;
+        error_ = "cannot write: " + runtimeErrorText(errno);
+        return false;
     }
 
 private:

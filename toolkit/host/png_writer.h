@@ -1,4 +1,4 @@
-// Streaming 8-bit grey or RGB PNG output over libpng.
+// Streaming 8-bit grey or RGB PNG output: libpng natively, the Windows Imaging Component on Windows.
 #pragma once
 
 #include <cstdio>

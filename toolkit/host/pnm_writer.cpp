@@ -1,6 +1,9 @@
 #include "toolkit/host/pnm_writer.h"
 
+#include <cerrno>
 #include <vector>
+
+#include "toolkit/host/system_reason.h"
 
 namespace {
 
@@ -33,14 +36,16 @@ public:
 
     bool finish() override {
         const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int flushError = errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
+        if (!flushed) errno = flushError;  // the first failure is the one to tell
         return (flushed && closed) || fail();
     }
 
 private:
     bool fail() {
-        error_ = "cannot write the output file";
+        error_ = "cannot write: " + runtimeErrorText(errno);
         return false;
     }
 

@@ -7,21 +7,18 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
 #if defined(_WIN32)
 // A console, not any character device: the C run-time's _isatty also says yes for the null device, and
 // every progress line would then be written for nobody.
 bool isTerminal(std::FILE* stream) {
+    if (stream == nullptr) return false;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 #else
-bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+bool isTerminal(std::FILE* stream) { return stream != nullptr && isatty(fileno(stream)) != 0; }
 #endif
-
-}  // namespace
 
 void startProgress(ProgressMeter* meter, std::FILE* stream, const char* label, int32_t width, int32_t height) {
     *meter = ProgressMeter{};

@@ -14,6 +14,9 @@ struct ProgressMeter {
     int32_t shownPercent = -1;
 };
 
+// True when stream is a terminal, where a progress line may be redrawn in place.
+bool isTerminal(std::FILE* stream);
+
 // Shows progress for this image when stream is a terminal and the image is large; otherwise stays quiet.
 void startProgress(ProgressMeter* meter, std::FILE* stream, const char* label, int32_t width, int32_t height);
 void showProgress(ProgressMeter* meter, int32_t rowsDone);

@@ -1,6 +1,8 @@
 #include "toolkit/host/result_messages.h"
 
 #include "filter/result_codes.h"
+#include "toolkit/host/system_reason.h"
+#include "toolkit/kernel/kernel_toolkit.h"
 
 const char* resultName(int32_t result) {
     switch (result) {
@@ -34,4 +36,20 @@ const char* resultMeaning(int32_t result) {
 
 std::string describeResult(int32_t result) {
     return std::string(resultMeaning(result)) + " (result " + std::to_string(result) + " " + resultName(result) + ")";
+}
+
+std::string describeResultAndReason(int32_t result) {
+    std::string message = describeResult(result);
+    const bool aboutTheSystem = result == ResultOpenError || result == ResultCreateError ||
+                                result == ResultReadError || result == ResultWriteError;
+    const int32_t code = KernelLastSystemError();
+    if (aboutTheSystem && code != 0) message += ": " + systemErrorText(code);
+    return message;
+}
+
+void forgetSystemError() { KernelClearLastSystemError(); }
+
+std::string describeRefusal(const std::string& explanation, int32_t result) {
+    if (explanation.empty()) return describeResultAndReason(result);
+    return explanation + " (result " + std::to_string(result) + " " + resultName(result) + ")";
 }

@@ -1,25 +1,33 @@
-// epsfilter save: a PGM, PPM or PNG file to EPS, its rows read from the source as the module asks.
-#include <cstdio>
-
+// epsfilter save: a PGM, PPM or PNG file to EPS, its rows read from the source as the module asks. The
+// module writes a temporary file, which replaces the output (or is copied to a stream) only when the
+// save succeeded.
 #include "filter/result_codes.h"
 #include "toolkit/host/host_commands.h"
+#include "toolkit/host/input_source.h"
+#include "toolkit/host/output_target.h"
 #include "toolkit/host/result_messages.h"
 #include "toolkit/host/save_callbacks.h"
 
 int runSaveCommand(const HostContext& context, const std::string& inputFile, const std::string& epsFile) {
     std::string error;
-    std::unique_ptr<ImageReader> reader = openImageReader(inputFile, &error);
-    if (!reader) {
-        *context.err << "epsfilter: " << inputFile << ": " << error << "\n";
-        return kExitFailure;
-    }
+    InputSource input;
+    InputSourceGuard inputGuard{&input};
+    if (!openInputSource(inputFile, &input, &error)) return failCommand(context, error);
+    if (sameFile(input.facts, examineOutput(epsFile)))
+        return failCommand(context, epsFile + ": is the input file itself; give another output name");
+    std::unique_ptr<ImageReader> reader = openImageReader(input.path, &error);
+    if (!reader) return failCommand(context, inputFile + ": " + error);
+
+    OutputTarget target;
+    OutputTargetGuard targetGuard{&target};
+    if (!beginOutput(epsFile, OutputUse::NamedFile, &target, &error)) return failCommand(context, error);
 
     SaveSession session;
     session.reader = reader.get();
     FltBitmap source = sourceBitmapFor(*reader);
 
     FltSaveRequest request = {};
-    request.fileName = epsFile.c_str();
+    request.fileName = outputFileName(target).c_str();
     request.bitmap = &source;
     request.bitsPerPixel = 8;
     request.callbackArg1 = reinterpret_cast<HostWord>(&session);
@@ -28,16 +36,13 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     request.releaseCallback = releaseGreyView;
 
     startProgress(&session.progress, context.progressStream, "saving", reader->width(), reader->height());
+    forgetSystemError();
     const int32_t result = context.module->save(&request);
     endProgress(&session.progress);
     if (result != ResultSuccess) {
-        // A file cut short would pass for an EPS. Only a file the module created is removed: when it
-        // could not create one, the name may be someone else's.
-        if (session.viewReady && result != ResultCreateError) std::remove(epsFile.c_str());
-        const std::string& name = session.error.empty() ? epsFile : inputFile;
-        *context.err << "epsfilter: " << name << ": "
-                     << (session.error.empty() ? describeResult(result) : session.error) << "\n";
-        return kExitFailure;
+        if (!session.error.empty()) return failCommand(context, inputFile + ": " + session.error);
+        return failCommand(context, epsFile + ": " + describeResultAndReason(result));
     }
+    if (!commitOutput(&target, &error)) return failCommand(context, error);
     return kExitSuccess;
 }

@@ -12,6 +12,8 @@ struct KernelCounters {
     std::atomic<int32_t> openHandles{0};
     std::atomic<int32_t> liveBitmaps{0};
     std::atomic<int32_t> livePalettes{0};
+    std::atomic<int32_t> nullFrees{0};
+    std::atomic<bool> stickyWriteErrors{true};
     // The value of the matching count at which the failure happens; 0 is off.
     std::atomic<int32_t> failAllocationAt{0};
     std::atomic<int32_t> shortWriteAt{0};

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "toolkit/kernel/kernel_counters.h"
+#include "toolkit/kernel/kernel_last_error.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 #include "toolkit/kernel/system_file.h"
 
@@ -114,6 +115,7 @@ int32_t FLT_CALL openFile(const char* name, int32_t openFlags, int32_t permissio
         return handle;
     }
     systemClose(descriptor);
+    rememberTooManyOpenFiles();
     return -1;
 }
 
@@ -293,9 +295,10 @@ extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint
     KernelCounters& counters = kernelCounters();
     const KernelWriteHook write = callingThreadHooks().write;
     if (!countAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
-    // The armed short write stores one byte fewer and leaves the handle in error, as a full disk does.
+    // The armed short write stores one byte fewer and, unless a test turned that off, leaves the handle
+    // in error, as a full disk does.
     const int32_t stored = write(handle, buffer, count - 1);
-    markInError(handle);
+    if (counters.stickyWriteErrors.load()) markInError(handle);
     return stored < int32_t(count - 1) ? stored : int32_t(count - 1);
 }
 

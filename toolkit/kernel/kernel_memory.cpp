@@ -33,7 +33,11 @@ extern "C" void* FLT_CALL KernelAllocEx(uint32_t size, int32_t kind) {
 }
 
 extern "C" int32_t FLT_CALL KernelFree(void* block) {
-    if (block == nullptr) return 0;
+    if (block == nullptr) {
+        // Accepted here, but counted: a real kernel need not take a free of no block.
+        kernelCounters().nullFrees.fetch_add(1);
+        return 0;
+    }
     std::free(block);
     kernelCounters().liveBlocks.fetch_sub(1);
     return 1;

@@ -22,9 +22,12 @@ extern "C" void FLT_CALL KernelTestFailSystemWrites(int32_t n) {
     arm(kernelCounters().failSystemWritesFrom, kernelCounters().systemWrites, n);
 }
 
+extern "C" void FLT_CALL KernelTestStickyWriteErrors(int32_t on) { kernelCounters().stickyWriteErrors.store(on != 0); }
+
 extern "C" int32_t FLT_CALL KernelTestAllocationCount(void) { return kernelCounters().allocations.load(); }
 extern "C" int32_t FLT_CALL KernelTestWriteCount(void) { return kernelCounters().writes.load(); }
 extern "C" int32_t FLT_CALL KernelTestLiveBlocks(void) { return kernelCounters().liveBlocks.load(); }
 extern "C" int32_t FLT_CALL KernelTestOpenHandles(void) { return kernelCounters().openHandles.load(); }
 extern "C" int32_t FLT_CALL KernelTestLiveBitmaps(void) { return kernelCounters().liveBitmaps.load(); }
 extern "C" int32_t FLT_CALL KernelTestLivePalettes(void) { return kernelCounters().livePalettes.load(); }
+extern "C" int32_t FLT_CALL KernelTestNullFrees(void) { return kernelCounters().nullFrees.load(); }

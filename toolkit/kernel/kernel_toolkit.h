@@ -1,5 +1,6 @@
 // What the toolkit's kernel offers its hosts and tests beyond the services the module imports:
-// releasing bitmap storage and palettes, reading a palette back, and the test controls.
+// releasing bitmap storage and palettes, reading a palette back, the last system error, and the test
+// controls.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@ KERNEL_API int32_t FLT_CALL KernelFreeBitmap(FltBitmap* bitmap);
 KERNEL_API int32_t FLT_CALL KernelDestroyPalette(uintptr_t palette);
 // The entries of a palette (blue, green, red, 0 each) and their number; null for an unknown handle.
 KERNEL_API const uint8_t* FLT_CALL KernelPaletteEntries(uintptr_t palette, int32_t* count);
+
+// The calling thread's last system error beneath the kernel's files (errno off Windows, a Windows
+// error code on it), or 0 when none was seen since the thread began or last cleared it. The module's
+// results say only that an open or a write failed; a host reads this to tell its user why.
+KERNEL_API int32_t FLT_CALL KernelLastSystemError(void);
+KERNEL_API void FLT_CALL KernelClearLastSystemError(void);
 
 // Test controls. Counting starts when a control is set; 0 turns a control off.
 // The n-th allocation (203, 204) from now on fails.
@@ -28,5 +35,11 @@ KERNEL_API int32_t FLT_CALL KernelTestLiveBlocks(void);
 KERNEL_API int32_t FLT_CALL KernelTestOpenHandles(void);
 KERNEL_API int32_t FLT_CALL KernelTestLiveBitmaps(void);
 KERNEL_API int32_t FLT_CALL KernelTestLivePalettes(void);
+// KernelFree calls given no block since the kernel was loaded; the module must never make one.
+KERNEL_API int32_t FLT_CALL KernelTestNullFrees(void);
+// 1 (the default): a failed or short write leaves its handle in error, so later writes store nothing
+// and the close fails. 0: an armed short write comes up short alone and the handle goes on, as a kernel
+// that keeps no error would; writes that the system fails still leave the handle in error.
+KERNEL_API void FLT_CALL KernelTestStickyWriteErrors(int32_t on);
 // 1 when the calling thread's five hooks are the kernel's own.
 KERNEL_API int32_t FLT_CALL KernelTestHooksAreDefault(void);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "kernel/kernel_services.h"
+#include "toolkit/kernel/kernel_last_error.h"
 #include "toolkit/kernel/system_file.h"
 
 namespace {
@@ -36,6 +37,12 @@ mode_t translatePermission(int32_t crt) {
     return mode;
 }
 
+template <typename Result>
+Result remembered(Result result) {
+    if (result < 0) rememberSystemError(errno);
+    return result;
+}
+
 }  // namespace
 
 int systemOpen(const char* name, int32_t crtOpenFlags, int32_t crtPermission) {
@@ -44,7 +51,7 @@ int systemOpen(const char* name, int32_t crtOpenFlags, int32_t crtPermission) {
     do {
         descriptor = ::open(name, translateOpenFlags(crtOpenFlags), translatePermission(crtPermission));
     } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+    return remembered(descriptor);
 }
 
 int64_t systemRead(int descriptor, void* buffer, uint32_t count) {
@@ -52,7 +59,7 @@ int64_t systemRead(int descriptor, void* buffer, uint32_t count) {
     do {
         n = ::read(descriptor, buffer, count);
     } while (n < 0 && errno == EINTR);
-    return n;
+    return remembered(n);
 }
 
 int64_t systemWrite(int descriptor, const void* buffer, uint32_t count) {
@@ -60,13 +67,13 @@ int64_t systemWrite(int descriptor, const void* buffer, uint32_t count) {
     do {
         n = ::write(descriptor, buffer, count);
     } while (n < 0 && errno == EINTR);
-    return n;
+    return remembered(n);
 }
 
 int64_t systemSeek(int descriptor, int64_t offset, int origin) {
     static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin < 0 || origin > 2) return -1;
-    return ::lseek(descriptor, offset, kWhence[origin]);
+    return remembered(::lseek(descriptor, offset, kWhence[origin]));
 }
 
-int systemClose(int descriptor) { return ::close(descriptor); }
+int systemClose(int descriptor) { return remembered(::close(descriptor)); }

@@ -1,0 +1,64 @@
+/* What a host takes from the kernel library QXKRN80N.DLL: the services' ordinals and forms, and the
+ * open flags and seek origins they take. Valid C99 and C++: hosts include this file as it is installed. */
+#ifndef ZPEPS80N_KERNEL_ORDINALS_H
+#define ZPEPS80N_KERNEL_ORDINALS_H
+
+#include <stdint.h>
+
+/* Relative to this file, so that the same include works in the source tree and installed. */
+#include "../common/call_convention.h"
+
+struct FltBitmap;
+
+enum {
+    KernelOrdinalInitBitmap = 146,
+    KernelOrdinalCreatePalette = 186,
+    KernelOrdinalAlloc = 203,
+    KernelOrdinalAllocEx = 204,
+    KernelOrdinalFree = 208,
+    KernelOrdinalClose = 217,
+    KernelOrdinalOpen = 218,
+    KernelOrdinalRead = 219,
+    KernelOrdinalSeek = 220,
+    KernelOrdinalWrite = 221,
+    KernelOrdinalSwapIoHooks = 223,
+    /* What a host releases after a load: the bitmap storage and the palette the module set up. */
+    KernelOrdinalFreeBitmap = 300,
+    KernelOrdinalDestroyPalette = 301,
+    KernelOrdinalPaletteEntries = 302
+};
+
+/* Open flags and permissions, as the C run-time defines them on Windows. */
+enum {
+    kOpenBinary = 0x8000,
+    kOpenTruncate = 0x200,
+    kOpenCreate = 0x100,
+    kOpenReadWrite = 0x2,
+    kOpenReadOnly = 0x0,
+    kPermissionRead = 0x100,
+    kPermissionWrite = 0x80
+};
+
+enum {
+    kSeekFromStart = 0,
+    kSeekFromCurrent = 1,
+    kSeekFromEnd = 2
+};
+
+/* File hooks have the forms of the services they stand in for, so these are also the forms of
+ * KernelOpen, KernelRead, KernelWrite, KernelSeek and KernelClose. The kernel calls the calling
+ * thread's current hook of each kind in place of its own operation. */
+typedef int32_t(FLT_CALL* KernelOpenHook)(const char* name, int32_t openFlags, int32_t permission);
+typedef int32_t(FLT_CALL* KernelReadHook)(int32_t handle, void* buffer, uint32_t count);
+typedef int32_t(FLT_CALL* KernelWriteHook)(int32_t handle, const void* buffer, uint32_t count);
+typedef int32_t(FLT_CALL* KernelSeekHook)(int32_t handle, int32_t offset, int32_t origin);
+typedef int32_t(FLT_CALL* KernelCloseHook)(int32_t handle);
+
+/* Releases the storage KernelInitBitmap set up; the bitmap's storage pointer is cleared. */
+typedef int32_t(FLT_CALL* KernelFreeBitmapService)(struct FltBitmap* bitmap);
+/* Releases a palette made by KernelCreatePalette. */
+typedef int32_t(FLT_CALL* KernelDestroyPaletteService)(uintptr_t palette);
+/* The entries of a palette (blue, green, red, 0 each) and their number; null for an unknown handle. */
+typedef const uint8_t*(FLT_CALL* KernelPaletteEntriesService)(uintptr_t palette, int32_t* count);
+
+#endif

@@ -1,0 +1,355 @@
+// epsfilter run as a user runs it, on files that must survive whatever it does: its own input given as
+// the output under other names, failed runs over an older output, devices and FIFOs as outputs, and
+// "-" for the standard streams. Every row checks that the input survives byte for byte, that an older
+// output survives unless the run succeeded, that nothing that is not a regular file is removed, and that
+// no temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "tests/host/host_process.h"
+#include "tests/host/host_run.h"
+#include "tests/support/test_files.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kOlderOutput[] = "an older output, which must survive a failed run\n";
+
+// A fresh folder for one row, removed with everything in it afterwards (links, not their targets).
+class RowFolder {
+public:
+    RowFolder() : folder_(TempFile("-row").path()) { fs::create_directory(folder_); }
+    ~RowFolder() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (fs::path(folder_) / name).string(); }
+    const std::string& path() const { return folder_; }
+
+    // Names in the folder that the host made and should have removed.
+    std::vector<std::string> leftTemporaries() const {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(".epsfilter-", 0) == 0) left.push_back(name);
+        }
+        return left;
+    }
+
+private:
+    std::string folder_;
+};
+
+struct References {
+    std::string pgm = pnmBytes(5, 3, 1, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 255});
+    std::string eps;     // what a save of pgm between regular files writes
+    std::string loaded;  // what a load of eps between regular files writes (PGM)
+};
+
+const References& references() {
+    static const References made = [] {
+        References r;
+        TempFile pgm(".pgm"), eps(".eps"), back(".pgm");
+        writeFileBytes(pgm.path(), r.pgm);
+        EXPECT_EQ(runHost({"save", pgm.path(), eps.path()}).status, 0);
+        r.eps = readFileBytes(eps.path());
+        EXPECT_EQ(runHost({"load", eps.path(), back.path()}).status, 0);
+        r.loaded = readFileBytes(back.path());
+        return r;
+    }();
+    return made;
+}
+
+// One row: what it sets up in its folder and runs, and what it expects.
+struct Scene {
+    std::vector<std::string> args;
+    ProcessStreams streams;
+    std::string input;     // must survive byte for byte
+    std::string output;    // the output as named (a link, say)
+    std::string outputFile;  // the regular file it ends in; empty for a stream
+    std::string expected;  // the output's content after a successful run
+    std::string special;   // a non-regular path that must still be there afterwards
+    unsigned permissions = 0;  // natively, the output file's mode afterwards; 0 for any
+};
+
+struct Row {
+    const char* name;
+    std::function<Scene(const RowFolder&)> setUp;
+    int status;
+    std::string errorText;  // in the error stream
+};
+
+std::string anotherSpelling(const RowFolder& folder, const std::string& name) {
+#if defined(_WIN32)
+    return folder.path() + "\\.\\" + name;
+#else
+    return folder.path() + "/./" + name;
+#endif
+}
+
+// A run of command over the input file inputName (holding input) into output, which, after a success,
+// must hold expected.
+Scene commandScene(const RowFolder& folder, const char* command, const char* inputName, const std::string& input,
+                   const std::string& output, const std::string& expected) {
+    Scene scene;
+    scene.input = folder / inputName;
+    writeFileBytes(scene.input, input);
+    scene.output = scene.outputFile = output;
+    scene.args = {command, scene.input, output};
+    scene.expected = expected;
+    return scene;
+}
+
+Scene saveScene(const RowFolder& folder, const std::string& output) {
+    return commandScene(folder, "save", "in.pgm", references().pgm, output, references().eps);
+}
+
+Scene loadScene(const RowFolder& folder, const std::string& output) {
+    return commandScene(folder, "load", "in.eps", references().eps, output, references().loaded);
+}
+
+// The row's input given as "-" on standard input.
+Scene fromStandardInput(Scene scene) {
+    scene.streams.standardInput = scene.input;
+    scene.args[1] = "-";
+    return scene;
+}
+
+// The row's output given as "-", standard output going to a file of the folder.
+Scene toStandardOutput(const RowFolder& folder, Scene scene) {
+    scene.output = scene.args.back() = "-";
+    scene.outputFile = scene.streams.standardOutput = folder / "stdout";
+    return scene;
+}
+
+Scene withOlderOutput(Scene scene) {
+    writeFileBytes(scene.outputFile, kOlderOutput);
+    return scene;
+}
+
+#if !defined(_WIN32)
+// The row's output is a device, which must still be there afterwards.
+Scene onDevice(Scene scene) {
+    scene.special = scene.output;
+    scene.outputFile.clear();
+    return scene;
+}
+
+#endif
+
+std::vector<Row> rows() {
+    std::vector<Row> table = {
+        {"save onto its input by the same name",
+         [](const RowFolder& f) { Scene s = saveScene(f, ""); s.args[2] = s.output = s.outputFile = s.input; return s; },
+         1, "is the input file itself"},
+        {"save onto its input spelt another way",
+         [](const RowFolder& f) {
+             Scene s = saveScene(f, "");
+             s.args[2] = s.output = anotherSpelling(f, "in.pgm");
+             s.outputFile = s.input;
+             return s;
+         },
+         1, "is the input file itself"},
+        {"load onto its input through a hard link",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, f / "link.pgm");
+             fs::create_hard_link(s.input, s.output);
+             return s;
+         },
+         1, "is the input file itself"},
+        {"save replaces an existing output",
+         [](const RowFolder& f) { return withOlderOutput(saveScene(f, f / "out.eps")); }, 0, ""},
+        {"load replaces an existing output",
+         [](const RowFolder& f) { return withOlderOutput(loadScene(f, f / "out.pgm")); }, 0, ""},
+        {"failed save keeps the older output",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, "P5 3 3 255\nabcd");
+             return s;
+         },
+         1, "the file ends early"},
+        {"failed load keeps the older output",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(loadScene(f, f / "out.pgm"));
+             writeFileBytes(s.input, references().eps.substr(0, references().eps.size() / 2));
+             return s;
+         },
+         1, "in.eps: "},
+        {"load from standard input",
+         [](const RowFolder& f) { return fromStandardInput(loadScene(f, f / "out.pgm")); }, 0, ""},
+        {"load to standard output", [](const RowFolder& f) { return toStandardOutput(f, loadScene(f, "")); }, 0, ""},
+        {"load to standard output as asked by --format",
+         [](const RowFolder& f) {
+             Scene s = toStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "-"};
+             return s;
+         },
+         0, ""},
+        {"save from standard input",
+         [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
+        {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
+        {"info of standard input",
+         [](const RowFolder& f) {
+             Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
+             s.args = {"info", "-"};
+             s.expected = runHost({"info", s.input}).out;
+             s.expected.replace(0, s.input.size(), "-");
+             return s;
+         },
+         0, ""},
+    };
+#if !defined(_WIN32)
+    const std::vector<Row> nativeRows = {
+        {"save onto its input through a symbolic link",
+         [](const RowFolder& f) {
+             Scene s = saveScene(f, f / "link.eps");
+             fs::create_symlink(s.input, s.output);
+             s.outputFile = s.input;
+             return s;
+         },
+         1, "is the input file itself"},
+        {"save through a symbolic link replaces its target and keeps its permissions",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "target.eps"));
+             ::chmod(s.outputFile.c_str(), 0640);
+             s.permissions = 0640;
+             s.output = s.args[2] = f / "link.eps";
+             fs::create_symlink("target.eps", s.output);
+             return s;
+         },
+         0, ""},
+        {"save onto a full device", [](const RowFolder& f) { return onDevice(saveScene(f, "/dev/full")); }, 1,
+         "/dev/full: cannot write: No space left on device"},
+        {"load onto a full device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/full")); }, 1,
+         "/dev/full: cannot write: No space left on device"},
+        {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
+        {"load from a FIFO",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, f / "out.pgm");
+             const std::string fifo = f / "fifo";
+             ::mkfifo(fifo.c_str(), 0600);
+             s.args[1] = s.special = fifo;
+             return s;
+         },
+         0, ""},
+    };
+    table.insert(table.end(), nativeRows.begin(), nativeRows.end());
+#endif
+    return table;
+}
+
+bool isRegularOrMissing(const std::string& path) {
+    const fs::file_status status = fs::status(path);
+    return !fs::exists(status) || fs::is_regular_file(status);
+}
+
+// Feeds the FIFO of a row whose input it is, as a writer at a shell would.
+std::thread feedFifo(const Scene& scene) {
+    if (scene.args.size() < 2 || scene.args[1] != scene.special || scene.special.empty() ||
+        isRegularOrMissing(scene.special))
+        return std::thread();
+    return std::thread([fifo = scene.special, bytes = readFileBytes(scene.input)] { writeFileBytes(fifo, bytes); });
+}
+
+TEST(HostFileSafety, NoRunLosesAFile) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.name);
+        RowFolder folder;
+        Scene scene = row.setUp(folder);
+        scene.streams.temporaryFolder = folder.path();
+        const std::string input = readFileBytes(scene.input);
+        const bool olderOutput = !scene.outputFile.empty() && fileExists(scene.outputFile) &&
+                                 scene.outputFile != scene.input;
+        const std::string older = olderOutput ? readFileBytes(scene.outputFile) : "";
+        const fs::file_type specialType = scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
+
+        const fs::file_type outputType = fs::symlink_status(scene.output).type();
+        std::thread feeder = feedFifo(scene);
+        const ProcessRun run = runEpsfilterProcess(scene.args, scene.streams);
+        if (feeder.joinable()) feeder.join();
+
+        EXPECT_EQ(run.status, row.status) << run.err;
+        EXPECT_NE(run.err.find(row.errorText), std::string::npos) << run.err;
+        EXPECT_EQ(readFileBytes(scene.input), input) << "the input changed";
+        if (row.status == 0 && !scene.outputFile.empty()) {
+            EXPECT_EQ(readFileBytes(scene.outputFile), scene.expected) << "the output is not what a run between files gives";
+        } else if (olderOutput) {
+            EXPECT_EQ(readFileBytes(scene.outputFile), older) << "the older output changed";
+        }
+        if (!scene.special.empty()) {
+            EXPECT_EQ(fs::status(scene.special).type(), specialType) << scene.special << " was removed or replaced";
+        }
+        if (outputType != fs::file_type::not_found) {
+            EXPECT_EQ(fs::symlink_status(scene.output).type(), outputType) << "the output's name now names another kind";
+        }
+#if !defined(_WIN32)
+        struct stat status = {};
+        if (scene.permissions != 0 && ::stat(scene.outputFile.c_str(), &status) == 0) {
+            EXPECT_EQ(status.st_mode & 07777, scene.permissions) << "the permissions changed";
+        }
+#endif
+        EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>()) << "a temporary file was left";
+    }
+}
+
+#if !defined(_WIN32)
+
+// A FIFO as output is opened for writing only and written through, both for load (the rows as they
+// come) and for save (the module's file copied to it); the FIFO itself stays.
+TEST(HostFileSafety, FifoOutputIsWrittenThroughAndStays) {
+    RowFolder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Scene scenes[] = {loadScene(folder, fifo), saveScene(folder, fifo)};
+    for (const Scene& scene : scenes) {
+        std::string received;
+        std::thread reader([&] { received = readFileBytes(fifo); });
+        const ProcessRun run = runEpsfilterProcess(scene.args, {"", "", folder.path()});
+        reader.join();
+        EXPECT_EQ(run.status, 0) << scene.args[0] << ": " << run.err;
+        EXPECT_EQ(received, scene.expected) << scene.args[0];
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << scene.args[0];
+    }
+    EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// SIGTERM while the module writes: the older output stays as it was and the temporary file goes.
+TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
+    RowFolder folder;
+    const std::string input = folder / "big.pgm", output = folder / "out.eps";
+    const int side = 4000;
+    writeFileBytes(input, pnmBytes(side, side, 1, std::vector<int>(size_t(side) * side, 0x5A)));
+    writeFileBytes(output, kOlderOutput);
+    const std::string program = epsfilterProgram();
+    const char* argv[] = {program.c_str(), "save", input.c_str(), output.c_str(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // The save has begun once its temporary file is there.
+    while (folder.leftTemporaries().empty()) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the save ended before it could be interrupted";
+    }
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program did not end by the signal";
+    EXPECT_EQ(readFileBytes(output), kOlderOutput);
+    EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+#endif
+
+}  // namespace

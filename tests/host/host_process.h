@@ -1,0 +1,22 @@
+// Runs the built epsfilter program as a child process, with its standard streams taken from and given
+// to files, and its temporary folder chosen, so that tests see what a user at a shell sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessRun {
+    int status = -1;
+    std::string err;
+};
+
+struct ProcessStreams {
+    std::string standardInput;   // a file to read standard input from; empty for none
+    std::string standardOutput;  // a file for standard output; empty for none
+    std::string temporaryFolder; // the child's temporary folder; empty for the default
+};
+
+// The built epsfilter program.
+std::string epsfilterProgram();
+// Runs epsfilter with args and waits for it; its error stream is returned.
+ProcessRun runEpsfilterProcess(const std::vector<std::string>& args, const ProcessStreams& streams);

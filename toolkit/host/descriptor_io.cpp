@@ -1,0 +1,111 @@
+#include "toolkit/host/descriptor_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+constexpr int kBinary = _O_BINARY | _O_NOINHERIT;
+constexpr int kOwnerReadWrite = _S_IREAD | _S_IWRITE;
+int systemOpen(const char* path, int flags, int mode) { return ::_open(path, flags, mode); }
+int systemRead(int descriptor, void* buffer, size_t count) {
+    return ::_read(descriptor, buffer, unsigned(count > (1u << 30) ? (1u << 30) : count));
+}
+int systemWrite(int descriptor, const void* bytes, size_t count) {
+    return ::_write(descriptor, bytes, unsigned(count > (1u << 30) ? (1u << 30) : count));
+}
+#else
+constexpr int kBinary = O_CLOEXEC;
+constexpr int kOwnerReadWrite = S_IRUSR | S_IWUSR;
+int systemOpen(const char* path, int flags, int mode) { return ::open(path, flags, mode); }
+ssize_t systemRead(int descriptor, void* buffer, size_t count) { return ::read(descriptor, buffer, count); }
+ssize_t systemWrite(int descriptor, const void* bytes, size_t count) { return ::write(descriptor, bytes, count); }
+#endif
+
+int openRetried(const std::string& path, int flags, int mode) {
+    int descriptor;
+    do {
+        descriptor = systemOpen(path.c_str(), flags | kBinary, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+constexpr size_t kCopyBlock = 256 * 1024;
+
+}  // namespace
+
+int openForReading(const std::string& path) { return openRetried(path, O_RDONLY, 0); }
+
+int openExistingWriteOnly(const std::string& path) { return openRetried(path, O_WRONLY, 0); }
+
+int createNewFile(const std::string& path) { return openRetried(path, O_RDWR | O_CREAT | O_EXCL, kOwnerReadWrite); }
+
+int duplicateDescriptor(int descriptor) {
+#if defined(_WIN32)
+    const int copy = ::_dup(descriptor);
+    if (copy >= 0) useBinaryMode(copy);
+    return copy;
+#else
+    return ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+int64_t readSome(int descriptor, void* buffer, size_t count) {
+    int64_t n;
+    do {
+        n = systemRead(descriptor, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool writeAll(int descriptor, const void* bytes, size_t count) {
+    const char* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        const int64_t n = systemWrite(descriptor, next, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;  // a write that stores nothing and names no error: the device is full
+            return false;
+        }
+        next += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+int closeDescriptor(int descriptor) {
+#if defined(_WIN32)
+    return ::_close(descriptor);
+#else
+    // A close interrupted by a signal has still released the descriptor: it must not be retried.
+    return ::close(descriptor);
+#endif
+}
+
+void useBinaryMode(int descriptor) {
+#if defined(_WIN32)
+    ::_setmode(descriptor, _O_BINARY);
+#else
+    (void)descriptor;
+#endif
+}
+
+CopyFailure copyAll(int from, int to) {
+    std::vector<char> block(kCopyBlock);
+    for (;;) {
+        const int64_t n = readSome(from, block.data(), block.size());
+        if (n < 0) return CopyFailure::Reading;
+        if (n == 0) return CopyFailure::None;
+        if (!writeAll(to, block.data(), size_t(n))) return CopyFailure::Writing;
+    }
+}

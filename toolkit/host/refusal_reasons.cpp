@@ -1,0 +1,240 @@
+#include "toolkit/host/refusal_reasons.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
+#include "toolkit/host/filter_requests.h"
+
+const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
+
+namespace {
+
+const char kNoHexImage[] = "PostScript without a hexadecimal image this filter reads";
+const char kUnreadablePreview[] = "binary-header EPS whose TIFF preview this filter cannot read";
+const unsigned char kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
+constexpr size_t kBinaryHeaderSize = 30;
+// The longest statement the module reads: the image call lies within this many bytes before the
+// position fltInfo leaves.
+constexpr int64_t kLongestStatement = 5000;
+
+std::string bitsNotSupported(uint32_t bits) { return std::to_string(bits) + " bits per sample not supported"; }
+
+bool readAt(std::ifstream& file, uint64_t offset, void* into, size_t count) {
+    file.clear();
+    file.seekg(std::streamoff(offset));
+    file.read(static_cast<char*>(into), std::streamsize(count));
+    return size_t(file.gcount()) == count;
+}
+
+// What the first image directory of a TIFF says about its layout.
+struct PreviewDirectory {
+    uint32_t compression = 1;
+    uint32_t photometric = 1;
+    uint32_t samples = 1;
+    uint32_t bits = 1;
+    uint32_t planar = 1;
+    bool tiled = false;
+};
+
+// A classic TIFF of either byte order inside the file at [start, start + length).
+class TiffSection {
+public:
+    TiffSection(std::ifstream& file, uint64_t start, uint64_t length) : file_(file), start_(start), length_(length) {}
+
+    bool readDirectory(PreviewDirectory* directory) {
+        uint8_t header[8];
+        if (!read(0, header, 8)) return false;
+        if (header[0] == 'I' && header[1] == 'I') {
+            bigEndian_ = false;
+        } else if (header[0] == 'M' && header[1] == 'M') {
+            bigEndian_ = true;
+        } else {
+            return false;
+        }
+        if (word16(header + 2) != 42) return false;
+        const uint32_t at = word32(header + 4);
+        uint8_t count[2];
+        if (!read(at, count, 2)) return false;
+        const uint32_t entries = word16(count);
+        for (uint32_t i = 0; i < entries; ++i) {
+            uint8_t entry[12];
+            if (!read(uint64_t(at) + 2 + 12 * uint64_t(i), entry, 12)) return false;
+            take(entry, directory);
+        }
+        return true;
+    }
+
+private:
+    bool read(uint64_t offset, void* into, size_t count) {
+        return offset + count <= length_ && readAt(file_, start_ + offset, into, count);
+    }
+    uint32_t word16(const uint8_t* b) const { return bigEndian_ ? uint32_t(b[0]) << 8 | b[1] : uint32_t(b[1]) << 8 | b[0]; }
+    uint32_t word32(const uint8_t* b) const {
+        return bigEndian_ ? word16(b) << 16 | word16(b + 2) : word16(b + 2) << 16 | word16(b);
+    }
+    // The first value of an entry: shorts and longs held in the entry or, when there are more than fit,
+    // at the place the entry points to.
+    uint32_t firstValue(const uint8_t* entry) {
+        const uint32_t type = word16(entry + 2), count = word32(entry + 4);
+        const bool isShort = type == 3;
+        const uint32_t size = (isShort ? 2 : 4) * count;
+        const uint8_t* value = entry + 8;
+        uint8_t outside[4];
+        if (size > 4 && read(word32(entry + 8), outside, 4)) value = outside;
+        return isShort ? word16(value) : word32(value);
+    }
+    void take(const uint8_t* entry, PreviewDirectory* directory) {
+        switch (word16(entry)) {
+            case 258: directory->bits = firstValue(entry); break;
+            case 259: directory->compression = firstValue(entry); break;
+            case 262: directory->photometric = firstValue(entry); break;
+            case 277: directory->samples = firstValue(entry); break;
+            case 284: directory->planar = firstValue(entry); break;
+            case 322: directory->tiled = true; break;
+            default: break;
+        }
+    }
+
+    std::ifstream& file_;
+    uint64_t start_;
+    uint64_t length_;
+    bool bigEndian_ = false;
+};
+
+std::string compressionByName(uint32_t code) {
+    switch (code) {
+        case 1: return "no compression";
+        case 2: return "CCITT RLE compression";
+        case 3: return "CCITT G3 compression";
+        case 4: return "CCITT G4 compression";
+        case 5: return "LZW compression";
+        case 6: return "old-style JPEG compression";
+        case 7: return "JPEG compression";
+        case 8:
+        case 32946: return "Deflate compression";
+        case 32773: return "PackBits compression";
+        case 34712: return "JPEG 2000 compression";
+        default: return "compression " + std::to_string(code);
+    }
+}
+
+std::string colourByName(uint32_t photometric, uint32_t samples) {
+    switch (photometric) {
+        case 0:
+        case 1: return samples == 1 ? "" : "grey with " + std::to_string(samples) + " samples per pixel";
+        case 2: return samples == 3 ? "" : "RGB with " + std::to_string(samples) + " samples per pixel";
+        case 3: return samples == 1 ? "" : "a palette with " + std::to_string(samples) + " samples per pixel";
+        case 4: return "a transparency mask";
+        case 5: return "CMYK colour";
+        case 6: return "YCbCr colour";
+        case 8: return "CIELab colour";
+        default: return "colour kind " + std::to_string(photometric);
+    }
+}
+
+std::string explainPreview(std::ifstream& file, const uint8_t* header) {
+    const auto word = [header](size_t at) {
+        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+               uint32_t(header[at + 3]) << 24;
+    };
+    const uint32_t offset = word(20), length = word(24);
+    if (offset == 0 || length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
+    PreviewDirectory directory;
+    TiffSection section(file, offset, length);
+    if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
+    if (directory.bits != 1 && directory.bits != 4 && directory.bits != 8) return bitsNotSupported(directory.bits);
+    std::string details = compressionByName(directory.compression);
+    const std::string colour = colourByName(directory.photometric, directory.samples);
+    if (!colour.empty()) details += ", " + colour;
+    if (directory.planar == 2 && directory.samples > 1) details += ", planar layout";
+    if (directory.tiled) details += ", tiled layout";
+    return std::string(kUnreadablePreview) + " (" + details + ")";
+}
+
+// The first bytes decide which of the two kinds the file claims to be.
+std::string explainByHeader(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    uint8_t header[kBinaryHeaderSize] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    const size_t got = size_t(file.gcount());
+    if (got == sizeof header && std::memcmp(header, kBinaryMagic, 4) == 0) return explainPreview(file, header);
+    if (got >= 4 && std::memcmp(header, "%!PS", 4) == 0) return kNoHexImage;
+    return "";
+}
+
+bool isDelimiter(char c) { return std::strchr(" \t\r\n\f\v\0/{}[]()<>%", c) != nullptr; }
+
+// The words of the image statement: the bytes before the position fltInfo leaves behind it.
+std::vector<std::string> statementWordsBefore(const std::string& path, int64_t end) {
+    std::ifstream file(path, std::ios::binary);
+    const int64_t start = end > kLongestStatement ? end - kLongestStatement : 0;
+    std::string bytes(size_t(end - start), '\0');
+    if (!readAt(file, uint64_t(start), &bytes[0], bytes.size())) return {};
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : bytes) {
+        if (!isDelimiter(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+// Where fltInfo leaves the file: just behind the image statement.
+int64_t positionAfterImageStatement(const FilterModule& module, const std::string& path) {
+    const int32_t handle = KernelOpen(path.c_str(), kOpenBinary, kPermissionRead);
+    if (handle < 0) return -1;
+    FltFileInfo info = {};
+    FltInfoRequest request = infoRequestFor(handle, &info);
+    const int64_t position = module.info(&request) == ResultSuccess ? KernelSeek(handle, 0, kSeekFromCurrent) : -1;
+    KernelClose(handle);
+    return position;
+}
+
+// The bits per sample behind a bits per pixel the loader refused. fltInfo reports the bits times the
+// components for 8 bits and the bits alone otherwise; the image call tells how many components there
+// are. 0 when it cannot be told.
+uint32_t bitsPerSample(const FilterModule& module, const std::string& path, const FltFileInfo& info) {
+    const uint32_t bitsPerPixel = uint32_t(info.bitsPerPixel);
+    const int64_t end = positionAfterImageStatement(module, path);
+    const std::vector<std::string> words = end > 0 ? statementWordsBefore(path, end) : std::vector<std::string>();
+    for (size_t i = words.size(); i-- > 0;) {
+        if (words[i] == "image") return bitsPerPixel;
+        if (words[i] == "colorimage") {
+            const uint32_t components = i > 0 ? uint32_t(std::atoi(words[i - 1].c_str())) : 0;
+            if (components == 0) break;
+            return bitsPerPixel == 8 * components ? 8 : bitsPerPixel;
+        }
+    }
+    // Without the call: only 8 bits give multiples of 8 beyond 8.
+    return bitsPerPixel % 8 != 0 || bitsPerPixel < 8 ? bitsPerPixel : 0;
+}
+
+}  // namespace
+
+std::string explainInfoRefusal(const std::string& path, int32_t result) {
+    if (result != ResultNotRecognized && result != ResultBadFormat) return "";
+    return explainByHeader(path);
+}
+
+std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,
+                               int32_t result) {
+    if (result != ResultBadFormat) return "";
+    if (info.format == FormatEpsPreview) return explainByHeader(path);
+    const uint32_t bits = bitsPerSample(module, path, info);
+    if (bits == 0 || bits == 1 || bits == 4 || bits == 8) return "";
+    return bitsNotSupported(bits);
+}
+
+bool imageSizeFits(const FltFileInfo& info) {
+    if (info.width < 0 || info.height < 0 || info.bitsPerPixel < 0) return true;
+    const uint64_t wordsPerRow = (uint64_t(info.width) * uint64_t(info.bitsPerPixel) + 31) / 32;
+    return wordsPerRow * 4 * uint64_t(info.height) <= 0xFFFFFFFFull;
+}

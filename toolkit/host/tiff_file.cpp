@@ -1,0 +1,63 @@
+#include "toolkit/host/tiff_file.h"
+
+#include <sys/types.h>
+
+#include <cstdarg>
+
+namespace {
+
+// No single allocation of libtiff's may exceed this, so a small damaged file cannot ask for gigabytes.
+constexpr tmsize_t kMaxTiffAllocation = 256 * 1024 * 1024;
+
+std::FILE* fileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
+
+tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size) {
+    return tmsize_t(std::fread(buffer, 1, size_t(size), fileOf(handle)));
+}
+
+tmsize_t writeFile(thandle_t handle, void* buffer, tmsize_t size) {
+    return tmsize_t(std::fwrite(buffer, 1, size_t(size), fileOf(handle)));
+}
+
+toff_t seekFile(thandle_t handle, toff_t offset, int origin) {
+    if (fseeko(fileOf(handle), off_t(offset), origin) != 0) return toff_t(-1);
+    return toff_t(ftello(fileOf(handle)));
+}
+
+// The file is the caller's to close.
+int keepFileOpen(thandle_t) { return 0; }
+
+toff_t fileSize(thandle_t handle) {
+    std::FILE* file = fileOf(handle);
+    const off_t position = ftello(file);
+    if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return 0;
+    const off_t size = ftello(file);
+    fseeko(file, position, SEEK_SET);
+    return size < 0 ? 0 : toff_t(size);
+}
+
+int noMapping(thandle_t, void**, toff_t*) { return 0; }
+void noUnmapping(thandle_t, void*, toff_t) {}
+
+int keepMessage(TIFF*, void* userData, const char*, const char* format, va_list arguments) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    *static_cast<std::string*>(userData) = message;
+    return 1;
+}
+
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+}  // namespace
+
+TIFF* openTiffOverFile(std::FILE* file, const char* mode, std::string* error) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options == nullptr) return nullptr;
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, error);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFF* tiff = TIFFClientOpenExt("image", mode, file, readFile, writeFile, seekFile, keepFileOpen, fileSize,
+                                   noMapping, noUnmapping, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
