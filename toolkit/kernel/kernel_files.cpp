@@ -294,7 +294,7 @@ extern "C" int32_t FLT_CALL KernelRead(int32_t handle, void* buffer, uint32_t co
 extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
     KernelCounters& counters = kernelCounters();
     const KernelWriteHook write = callingThreadHooks().write;
-    if (!countAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
+    if (!countFrequentAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
     // The armed short write stores one byte fewer and, unless a test turned that off, leaves the handle
     // in error, as a full disk does.
     const int32_t stored = write(handle, buffer, count - 1);
