@@ -109,16 +109,17 @@ static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_
 // is no boundary of the byte rules, since every path decodes alike however the text is split.
 constexpr uint32_t kWindowDigits = uint32_t(1) << 30;
 
-// decodeWindow(bytes, count, window, windowTarget, &at) decodes as far as it can in one window.
+// decodeWindow(bytes, count, window, windowTarget, &at) decodes as far as it can in one window of at most
+// windowDigits digits (kWindowDigits; tests take small ones).
 template <typename DecodeWindow>
 static inline uint32_t decodeInWindows(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
-                                       uint64_t digitTarget, DecodeWindow decodeWindow) {
+                                       uint64_t digitTarget, DecodeWindow decodeWindow, uint32_t windowDigits) {
     uint32_t used = 0;
     while (used < count && *digitCount < digitTarget) {
         const uint64_t start = *digitCount & ~uint64_t(1);
         const uint64_t room = digitTarget - start;
         DecodePosition at = {0, uint32_t(*digitCount - start)};
-        decodeWindow(bytes + used, count - used, row + (start >> 1), room < kWindowDigits ? uint32_t(room) : kWindowDigits,
+        decodeWindow(bytes + used, count - used, row + (start >> 1), room < windowDigits ? uint32_t(room) : windowDigits,
                      &at);
         used += at.used;
         *digitCount = start + at.digits;

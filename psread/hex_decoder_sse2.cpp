@@ -41,7 +41,7 @@ void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t d
 
 uint32_t decodeHexDigitsSse2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                              uint64_t digitTarget) {
-    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow);
+    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow, kWindowDigits);
 }
 
 #endif
