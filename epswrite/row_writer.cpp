@@ -3,11 +3,10 @@
 
 #include "epswrite/eps_lines.h"
 #include "epswrite/hex_digits.h"
+#include "epswrite/writer_limits.h"
 #include "filter/result_codes.h"
 
 namespace {
-
-constexpr uint32_t kBytesPerFullLine = 60;
 
 // Finishes the digits in the line buffer with the line end and writes the line. Speed: the length is
 // known here, so the line is not measured again.

@@ -1,7 +1,7 @@
 #!/bin/sh
 # epsfilter's image formats on this target, checked with netpbm and libtiff's tools: a load to PNG,
 # TIFF, PGM and PPM gives the pixels of the PGM load, and a save from each of them, and from files
-# other tools wrote, gives the very EPS bytes of the save from the PGM.
+# other tools wrote, gives the very EPS bytes of the save from the PGM; 16-bit files too.
 #   image_formats_test.sh WORK SAMPLE.pgm RUNNER... EPSFILTER   (RUNNER: the target's emulator, or none)
 set -eu
 work=$1 sample=$2
@@ -42,6 +42,20 @@ for f in colour.png colour.tif; do
   cmp "from-$f.eps" colour-ref.eps || fail "save from $f differs from the save from the PPM"
 done
 echo "colour: PPM, PNG and TIFF loads have the same pixels, and their saves the same EPS"
+
+# 16 bits a sample: PNG and TIFF scaled to 8 bits exactly as the PNM reader scales the same samples.
+pgmnoise -randomseed=3 -maxval=65535 9 7 > deep.pgm 2>/dev/null
+pgmtoppm rgb:ff/80/00 deep.pgm > deep.ppm
+for f in deep.pgm deep.ppm; do
+  pnmtopng "$f" > "$f.png"
+  pnmtotiff -truecolor "$f" > "$f.tif" 2>/dev/null
+  $run save "$f" "$f.eps"
+  for g in "$f.png" "$f.tif"; do
+    $run save "$g" "$g.eps" || fail "save from $g"
+    cmp "$g.eps" "$f.eps" || fail "save from 16-bit $g differs from the save from $f"
+  done
+done
+echo "16 bits a sample: grey and colour PNG and TIFF save as their PGM and PPM"
 
 # A TIFF cut short is refused with a reason, and leaves no EPS behind.
 head -c 300 other.tif > cut.tif

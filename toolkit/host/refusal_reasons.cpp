@@ -7,6 +7,7 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "toolkit/host/filter_requests.h"
+#include "toolkit/host/result_messages.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
 
@@ -222,6 +223,10 @@ uint32_t bitsPerSample(const FilterModule& module, const std::string& path, cons
 std::string explainInfoRefusal(const std::string& path, int32_t result) {
     if (result != ResultNotRecognized && result != ResultBadFormat) return "";
     return explainByHeader(path);
+}
+
+std::string tellInfoRefusal(const std::string& path, int32_t result) {
+    return describeRefusal(explainInfoRefusal(path, result), result);
 }
 
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,

@@ -69,6 +69,7 @@ struct SignalsHeld {
         sigaddset(&held, SIGINT);
         sigaddset(&held, SIGTERM);
         sigaddset(&held, SIGHUP);
+        sigaddset(&held, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &held, &previous);
     }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
@@ -180,7 +181,9 @@ void removeTemporaryFilesOnSignals() {
 #if defined(_WIN32)
         SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 #else
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // SIGPIPE too: a reader of standard output that goes away (head) ends the program as it ends
+        // any other, and the copy of standard input must not stay behind.
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             struct sigaction action = {};
             struct sigaction previous = {};
             sigaction(signalNumber, nullptr, &previous);

@@ -14,7 +14,7 @@ namespace {
 using CompanionCount = int32_t(FLT_CALL*)();
 using CompanionMode = uint32_t(FLT_CALL*)();
 
-std::string infoOnlyFolder() { return inFolder(programFolder(), "audit-info-only"); }
+std::string infoOnlyFolder() { return inFolder(programFolder(), "info-only-companion"); }
 
 class InfoOnlyCompanion : public PreviewModule {
 protected:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "filter/filter_limits.h"
-#include "tests/perf/limited_reads.h"
+#include "tests/equivalence/limited_reads.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 

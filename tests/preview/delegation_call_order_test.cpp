@@ -11,7 +11,7 @@
 #include "preview/module_state.h"
 #include "preview/thread_blocks.h"
 #include "preview/window_hooks.h"
-#include "tests/audit_frame/kernel_call_journal.h"
+#include "tests/preview/kernel_call_journal.h"
 #include "tests/preview/lifecycle_in_process.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/preview_files.h"

@@ -1,6 +1,6 @@
 // Feeds the plain statement rules one byte per KernelRead and steps back over a byte looked at ahead:
 // the file positions a block-reading reader must reproduce, whatever its blocks.
-#include "tests/perf/byte_reader_reference.h"
+#include "tests/equivalence/byte_reader_reference.h"
 
 #include "kernel/kernel_services.h"
 #include "psread/statement_step.h"

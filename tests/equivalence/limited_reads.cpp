@@ -1,4 +1,4 @@
-#include "tests/perf/limited_reads.h"
+#include "tests/equivalence/limited_reads.h"
 
 namespace {
 

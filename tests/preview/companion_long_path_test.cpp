@@ -45,8 +45,8 @@ const LongPathCase kLongPathCases[] = {
 };
 
 TEST(CompanionLongPath, NoCompanionForAModulePathThatDoesNotFit) {
-    const std::string root = inFolder(programFolder(), "audit-long-path");
-    const std::string companion = inFolder(inFolder(programFolder(), "audit-info-only"), "ZPTIF80N.DLL");
+    const std::string root = inFolder(programFolder(), "long-path");
+    const std::string companion = inFolder(inFolder(programFolder(), "info-only-companion"), "ZPTIF80N.DLL");
     for (const LongPathCase& c : kLongPathCases) {
         SCOPED_TRACE(c.pathLength);
         fs::remove_all(root);

@@ -1,5 +1,5 @@
 // The journal's hooks: open, read, seek and close, each recorded and then passed to the kernel's own.
-#include "tests/audit_frame/kernel_call_journal.h"
+#include "tests/preview/kernel_call_journal.h"
 
 #include <cstdio>
 

@@ -103,7 +103,7 @@ std::string mixedDigits(size_t count, uint32_t seed) {
     return data;
 }
 
-TEST(AuditHexRasterLoader, DecodesEveryByteByTheDigitRule) {
+TEST(HexRasterLoader, DecodesEveryByteByTheDigitRule) {
     const size_t width = 61;
     const size_t height = 4;
     for (const uint32_t seed : {1u, 2u, 3u}) {
@@ -121,7 +121,7 @@ TEST(AuditHexRasterLoader, DecodesEveryByteByTheDigitRule) {
 
 // An image statement closed by "def" ends on the blank after it, so the samples may follow on the same
 // line.
-TEST(AuditHexRasterLoader, ReadsSamplesThatFollowOnTheStatementsOwnLine) {
+TEST(HexRasterLoader, ReadsSamplesThatFollowOnTheStatementsOwnLine) {
     const std::string file = epsWithLines({}) + "2 1 8 [2 0 0 -1 0 1] {x} /p {image} def 0AFF\r\nshowpage\r\n";
     const Loaded got = loadBytes(file, 2, 4096, {});
     EXPECT_EQ(got.result, ResultSuccess);
@@ -129,7 +129,7 @@ TEST(AuditHexRasterLoader, ReadsSamplesThatFollowOnTheStatementsOwnLine) {
 }
 
 // Only a positive count makes a palette: a direct-colour bitmap with none keeps its palette field.
-TEST(AuditHexRasterLoader, LeavesThePaletteOfADirectColourBitmapWithoutACount) {
+TEST(HexRasterLoader, LeavesThePaletteOfADirectColourBitmapWithoutACount) {
     const uintptr_t hostPalette = 0x1234;
     for (const int32_t count : {0, -2}) {
         const KernelSnapshot before;
@@ -148,7 +148,7 @@ TEST(AuditHexRasterLoader, LeavesThePaletteOfADirectColourBitmapWithoutACount) {
 
 // Beyond the identification's own, a load allocates its read buffer and its row buffer and nothing per
 // row.
-TEST(AuditHexRasterLoader, AllocatesTwoBuffersWhateverTheHeight) {
+TEST(HexRasterLoader, AllocatesTwoBuffersWhateverTheHeight) {
     for (const int32_t height : {1, 40}) {
         const std::string file = imageCall(5, height, 8) + std::string(size_t(height) * 12, '7');
         const int32_t start = KernelTestAllocationCount();

@@ -1,12 +1,10 @@
-// fltLoad's own description record and what it leaves alone, and the notifications DllMain ignores.
+// fltLoad's own description record, and what a load refused before either branch leaves alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
-#include "preview/module_state.h"
-#include "tests/preview/lifecycle_in_process.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {
@@ -67,28 +65,6 @@ TEST(FltLoadFrame, DescribesIntoItsOwnRecordAndLeavesTheRequestAlone) {
         EXPECT_EQ(KernelTestAllocationCount(), allocationsBefore);
         expectNothingHeld(before);
     }
-}
-
-TEST(ModuleNotifications, UnknownCodesAreAcceptedAndChangeNothing) {
-    const int32_t blocksBefore = KernelTestLiveBlocks();
-    for (const DWORD reason : {DWORD(4), DWORD(5), DWORD(0xFFFFFFFF)}) {
-        EXPECT_EQ(notify(reason), 1) << reason;
-        EXPECT_EQ(attachCount, 0) << reason;
-        EXPECT_EQ(tlsSlot, TLS_OUT_OF_INDEXES) << reason;
-    }
-    {
-        AttachedModule module;
-        ASSERT_TRUE(module.attached);
-        const DWORD slot = tlsSlot;
-        const int32_t blocksAttached = KernelTestLiveBlocks();
-        for (const DWORD reason : {DWORD(4), DWORD(0xFFFFFFFF)}) {
-            EXPECT_EQ(notify(reason), 1) << reason;
-            EXPECT_EQ(attachCount, 1) << reason;
-            EXPECT_EQ(tlsSlot, slot) << reason;
-            EXPECT_EQ(KernelTestLiveBlocks(), blocksAttached) << reason;
-        }
-    }
-    EXPECT_EQ(KernelTestLiveBlocks(), blocksBefore);
 }
 
 }  // namespace
