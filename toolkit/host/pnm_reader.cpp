@@ -60,6 +60,7 @@ public:
         rowBytes_ = size_t(width) * size_t(channels) * (maxValue > 255 ? 2 : 1);
         rowsPerBlock_ = kReadBlockSize / rowBytes_ > 0 ? kReadBlockSize / rowBytes_ : 1;
         rowsLeft_ = size_t(height);
+        raw_.resize(rowsPerBlock_ * rowBytes_);
     }
 
     bool readRow(uint8_t* samples) override {
@@ -102,7 +103,6 @@ private:
     // short are delivered up to the last whole one.
     bool readBlock() {
         const size_t wanted = rowsLeft_ < rowsPerBlock_ ? rowsLeft_ : rowsPerBlock_;
-        if (raw_.empty()) raw_.resize(rowsPerBlock_ * rowBytes_);
         const size_t rows = std::fread(raw_.data(), 1, wanted * rowBytes_, file_.get()) / rowBytes_;
         rowsLeft_ -= rows;
         rowsInBlock_ = rows;
