@@ -1,6 +1,6 @@
 // PNG and TIFF input on Windows through the Windows Imaging Component: the first frame converted to
-// 32-bit BGRA (16-bit grey and 64-bit RGBA for files of 16 bits a sample) and handed over one row at a
-// time, as grey when the file's pixels are grey.
+// 32-bit BGRA (files of 16 bits a sample to 16-bit grey, 48-bit RGB or 64-bit RGBA) and handed over one
+// row at a time, as grey when the file's pixels are grey.
 #include <vector>
 
 #include "toolkit/host/pixel_conversion.h"
