@@ -138,23 +138,28 @@ megabytes() { awk -v n="$1" '$2 == n { printf "%.1f\n", $4 / 1024 }' "$work/runs
 # The round-by-round difference of two commands' times, as a median.
 net() { awk -v a="$1" -v b="$2" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 } END { for (r in x) if (r in y) printf "%.4f\n", x[r] - y[r] }' "$work/runs.txt" | median; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else print "-" }'; }
+# The round-by-round ratio of two commands' times, as a median: a drift of the machine's speed between
+# rounds moves both sides of a pair alike.
+paired() { awk -v a="$1" -v b="$2" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 } END { for (r in x) if (r in y && y[r] > 0) printf "%.4f\n", x[r] / y[r] }' "$work/runs.txt" | median | awk '{ if ($1 == "-") print; else printf "%.2f", $1 }'; }
 
 echo
 echo "$runs rounds, medians; ImageMagick $magick_runs round(s). Seconds, peak resident MB in brackets."
+echo
+echo "ours / floor: the median of the rounds' ratios; the win32 rows: the ratio of the median differences."
 echo
 echo "| operation | ours | peer | floor | ours / floor | other peers |"
 echo "|---|---|---|---|---|---|"
 figure() { printf '%s s (%s MB)' "$(seconds "$1")" "$(megabytes "$1")"; }
 printf '| load %s x %s, 8-bit, to PGM (native) | %s | Ghostscript %s | %s | %s | ImageMagick %s |\n' "$size" "$size" \
-  "$(figure ours-load)" "$(figure gs-load)" "$(seconds floor-load)" "$(ratio "$(seconds ours-load)" "$(seconds floor-load)")" \
+  "$(figure ours-load)" "$(figure gs-load)" "$(seconds floor-load)" "$(paired ours-load floor-load)" \
   "$(seconds magick-load) s"
 printf '| save %s x %s from PGM (native) | %s | pnmtops %s | %s | %s | ImageMagick %s s, tiff2ps %s s |\n' "$size" "$size" \
-  "$(figure ours-save)" "$(figure pnmtops-save)" "$(seconds floor-save)" "$(ratio "$(seconds ours-save)" "$(seconds floor-save)")" \
+  "$(figure ours-save)" "$(figure pnmtops-save)" "$(seconds floor-save)" "$(paired ours-save floor-save)" \
   "$(seconds magick-save)" "$(seconds tiff2ps-save)"
 printf '| info on a 50 MB PostScript file without an image (native) | %s | — | cat %s | %s | |\n' \
-  "$(figure ours-info)" "$(seconds cat-info)" "$(ratio "$(seconds ours-info)" "$(seconds cat-info)")"
+  "$(figure ours-info)" "$(seconds cat-info)" "$(paired ours-info cat-info)"
 printf '| info on a 50 MB vector drawing (native) | %s | — | cat %s | %s | |\n' \
-  "$(figure ours-info-vector)" "$(seconds cat-info-vector)" "$(ratio "$(seconds ours-info-vector)" "$(seconds cat-info-vector)")"
+  "$(figure ours-info-vector)" "$(seconds cat-info-vector)" "$(paired ours-info-vector cat-info-vector)"
 if [ $win32 = 1 ]; then
   for operation in load save; do
     win=$(net "win32-$operation-$win32_size" "win32-$operation-2")
