@@ -61,6 +61,30 @@ else()
   set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
 
+# The .def file of a library for this target, in out_var. Each library has one list of its exports,
+# written with the i686 stdcall decorations (`KernelAlloc@4`) that the 32-bit linker and dlltool need;
+# x86-64 has one calling convention and no decorations, so there the list is used with them removed.
+function(zp_target_def_file out_var def)
+  if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(${out_var} ${def} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${def})
+  file(READ ${def} text)
+  string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" text "${text}")
+  get_filename_component(name ${def} NAME)
+  set(out ${CMAKE_BINARY_DIR}/def/${name})
+  # Written only when it changes, so a new configure does not relink every library.
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${out} "${text}")
+  endif()
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
+
 # Gives one source of the module (a path from the top of the tree) its wider instruction set, beside the
 # list that names it.
 function(zp_vector_source source flag)

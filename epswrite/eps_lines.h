@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// One line of at most 120 digits, its line end and a terminating zero fit here.
-constexpr uint32_t kLineBufferSize = 130;
+#include "epswrite/writer_limits.h"
+
 constexpr char kLineEnd[] = "\r\n";
 
 // The file being written, and whether any write on it stored fewer bytes than asked. Every count is
@@ -15,5 +15,7 @@ struct LineOutput {
     bool cameUpShort;
 };
 
+// Writes length bytes of text, line end included; true when the kernel took every byte.
+bool writeLine(LineOutput* output, const char* text, uint32_t length);
 // Writes a zero-terminated text, line end included; true when the kernel took every byte.
 bool writeLineText(LineOutput* output, const char* text);

@@ -3,18 +3,17 @@
 
 #include "epswrite/eps_lines.h"
 #include "epswrite/hex_digits.h"
+#include "epswrite/writer_limits.h"
 #include "filter/result_codes.h"
 
 namespace {
 
-constexpr uint32_t kBytesPerFullLine = 60;
-
-// Finishes the digits in the line buffer with the line end and writes the line.
+// Finishes the digits in the line buffer with the line end and writes the line. Speed: the length is
+// known here, so the line is not measured again.
 bool writeDigitLine(LineOutput* output, char* lineBuffer, char* digitsEnd) {
     digitsEnd[0] = kLineEnd[0];
     digitsEnd[1] = kLineEnd[1];
-    digitsEnd[2] = '\0';
-    return writeLineText(output, lineBuffer);
+    return writeLine(output, lineBuffer, uint32_t(digitsEnd + 2 - lineBuffer));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/byte_text.h"
 #include "epswrite/eps_writer.h"
 #include "filter/filter_limits.h"
+#include "filter/record_layout.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "preview/eps_binary_header.h"

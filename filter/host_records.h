@@ -1,6 +1,7 @@
 /* The records the host passes across the entry points, the host callbacks and the entry points' forms.
- * Field order and the sizes of the host-owned stretches are fixed; on 32-bit targets every offset is
- * pinned below, on 64-bit ones (_WIN64, and the native build) pointers and host words widen.
+ * Field order and the sizes of the host-owned stretches are fixed; on 64-bit targets (_WIN64, and the
+ * native build) pointers and host words widen. The module's build checks every field's offset on each
+ * target against one table of the 32-bit and 64-bit layouts.
  * Valid C99 and C++: hosts include this file as it is installed. */
 #ifndef ZPEPS80N_HOST_RECORDS_H
 #define ZPEPS80N_HOST_RECORDS_H
@@ -124,35 +125,5 @@ struct FltSaveRequest {
     FltReleaseCallback releaseCallback;
     FltFetchRowCallback fetchRowCallback;
 };
-
-#ifdef __cplusplus
-static_assert(sizeof(FltFileInfo) == 1124, "FltFileInfo is 1124 bytes on every target");
-static_assert(offsetof(FltFileInfo, format) == 0 && offsetof(FltFileInfo, width) == 20 &&
-                  offsetof(FltFileInfo, height) == 24 && offsetof(FltFileInfo, bitsPerPixel) == 28 &&
-                  offsetof(FltFileInfo, imageSize) == 36 && offsetof(FltFileInfo, compression) == 40,
-              "FltFileInfo layout");
-
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(offsetof(FltInfoRequest, fileHandle) == 4 && offsetof(FltInfoRequest, fileInfo) == 8,
-              "FltInfoRequest layout");
-static_assert(offsetof(FltLoadRequest, fileName) == 0 && offsetof(FltLoadRequest, bitmap) == 4 &&
-                  offsetof(FltLoadRequest, rowCallback) == 8 && offsetof(FltLoadRequest, rowCallbackArg) == 12 &&
-                  offsetof(FltLoadRequest, infoCallback) == 1088 &&
-                  offsetof(FltLoadRequest, readBufferSize) == 1096 && offsetof(FltLoadRequest, userData) == 1104,
-              "FltLoadRequest layout");
-static_assert(offsetof(FltBitmap, width) == 8 && offsetof(FltBitmap, height) == 12 &&
-                  offsetof(FltBitmap, flags) == 32 && offsetof(FltBitmap, paletteCount) == 36 &&
-                  offsetof(FltBitmap, palette) == 40 && offsetof(FltBitmap, rowOrder) == 44 &&
-                  offsetof(FltBitmap, mode) == 48,
-              "FltBitmap layout");
-static_assert(offsetof(FltSaveRequest, fileName) == 0 && offsetof(FltSaveRequest, bitmap) == 4 &&
-                  offsetof(FltSaveRequest, bitsPerPixel) == 8 && offsetof(FltSaveRequest, flags) == 16 &&
-                  offsetof(FltSaveRequest, callbackArg1) == 20 && offsetof(FltSaveRequest, callbackArg2) == 24 &&
-                  offsetof(FltSaveRequest, prepareCallback) == 1108 &&
-                  offsetof(FltSaveRequest, releaseCallback) == 1112 &&
-                  offsetof(FltSaveRequest, fetchRowCallback) == 1116,
-              "FltSaveRequest layout");
-#endif
-#endif
 
 #endif

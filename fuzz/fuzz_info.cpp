@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFiles files(data, size);
     FltFileInfo info = {};
     const int32_t result = identifyWith(module, kFuzzInputName, &info);
+    noteDescription("info", result, info);
     if (result != ResultSuccess && result != ResultNotRecognized && result != ResultNoMemory) std::abort();
     if (result == ResultSuccess && info.format != FormatEpsRaster && info.format != FormatEpsPreview) std::abort();
     return 0;

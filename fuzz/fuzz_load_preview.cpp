@@ -6,7 +6,6 @@
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
 #include "toolkit/host/standard_callbacks.h"
-#include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
 
@@ -39,20 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FuzzFiles files(file.data(), file.size());
 
-    FltFileInfo identified = {};
-    identifyWith(module, kFuzzInputName, &identified);
+    const FltFileInfo identified = identifyInput(module);
     FltFileInfo described = identified;
     described.format = FormatEpsPreview;
     GivenDescription description(described);
-    KeptRows kept;
-    kept.keepBytes = false;
-    kept.bytesPerRow = (int64_t(identified.width) * identified.bitsPerPixel + 7) / 8;
+    KeptRows kept = rowsLookedAt(identified);
     kept.stopAfterBytes = kBytesWorthLooking;
     FltBitmap bitmap = {};
     bitmap.flags = kBitmapStorageReady;
     FltLoadRequest request = keptRowsRequest(kFuzzInputName, &bitmap, &kept, 4096);
-    module.load(&request);
-    KernelFreeBitmap(&bitmap);
-    KernelDestroyPalette(bitmap.palette);
+    const int32_t result = module.load(&request);
+    noteAndReleaseLoad(result, kept, &bitmap);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
 #include "toolkit/host/standard_callbacks.h"
-#include "toolkit/kernel/kernel_toolkit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
@@ -15,14 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t stopAtRow = (options & 2) ? int32_t(data[3]) : -1;
     FuzzFiles files(data + 4, size - 4);
 
-    FltFileInfo identified = {};
-    identifyWith(module, kFuzzInputName, &identified);
+    const FltFileInfo identified = identifyInput(module);
     FltFileInfo described = identified;
     described.format = FormatEpsRaster;
     GivenDescription description(described);
-    KeptRows kept;
-    kept.keepBytes = false;
-    kept.bytesPerRow = (int64_t(identified.width) * identified.bitsPerPixel + 7) / 8;
+    KeptRows kept = rowsLookedAt(identified);
     kept.stopAtRow = stopAtRow;
     FltBitmap bitmap = {};
     // Large images go to a streaming host, as a real one would not hold them.
@@ -36,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result == ResultSuccess && identified.height > 0 && stopAtRow >= 0 && stopAtRow < identified.height) {
         std::abort();  // the callback's stop was not passed on
     }
-    KernelFreeBitmap(&bitmap);
-    KernelDestroyPalette(bitmap.palette);
+    noteAndReleaseLoad(result, kept, &bitmap);
     return 0;
 }

@@ -83,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FltSaveRequest request = saveRequestFor(kSavedName, &source, memoryGreyViewCalls(&view));
     const int32_t result = module.save(&request);
     if (view.prepares != 1 || view.releases != 1 || view.argumentFaults != 0) std::abort();
+    const std::vector<uint8_t>* saved = files.files().find(kSavedName);
+    noteOutcome("save=%d fetched=%lld file=%lld/%08x", int(result), static_cast<long long>(view.fetchedRows.size()),
+                static_cast<long long>(saved != nullptr ? saved->size() : 0),
+                unsigned(saved != nullptr ? byteChecksum(saved->data(), saved->size()) : 0));
     const bool fetchFailed = plan.failingRow >= 0 && plan.failingRow < plan.height;
     if (plan.prepareResult < 1) {
         if (result != plan.prepareResult) std::abort();

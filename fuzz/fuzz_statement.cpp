@@ -23,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (handle < 0 || text == nullptr) std::abort();
     text[0] = '\0';
     int32_t previous = 0;
-    for (size_t statements = 0; statements <= bodySize; ++statements) {
+    int32_t lastResult = 0;
+    size_t statements = 0;
+    uint32_t textSum = 0;
+    for (; statements <= bodySize; ++statements) {
         const int32_t result = readStatement(handle, text, endWord);
+        lastResult = result;
         if (std::memchr(text, '\0', kStatementBufferSize) == nullptr) std::abort();
         const int32_t position = KernelSeek(handle, 0, kSeekFromCurrent);
         if (position < previous || position > int32_t(bodySize)) std::abort();
@@ -32,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every statement consumes at least one byte, so the loop ends with the input.
         if (position == previous) std::abort();
         previous = position;
+        textSum = textSum * 31 + byteChecksum(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
         char word[100];
         for (int32_t n = -1; n <= 12; ++n) pickWord(text, word, sizeof word, n);
     }
+    noteOutcome("statements=%lld last=%d at=%d sum=%08x", static_cast<long long>(statements), int(lastResult), int(previous),
+                unsigned(textSum));
     KernelFree(text);
     KernelClose(handle);
     return 0;

@@ -1,7 +1,9 @@
 #include "fuzz/fuzz_support.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "filter/result_codes.h"
 #include "toolkit/host/file_description.h"
@@ -48,4 +50,76 @@ int32_t identifyWith(const FilterModule& module, const char* name, FltFileInfo* 
     const int32_t result = describeFile(module, name, info);
     if (result == ResultOpenError) std::abort();  // the file is in memory: it always opens
     return result;
+}
+
+namespace {
+
+std::string* outcomeLine = nullptr;
+
+}  // namespace
+
+void collectOutcomesInto(std::string* line) { outcomeLine = line; }
+
+void noteOutcome(const char* format, ...) {
+    if (outcomeLine == nullptr) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (!outcomeLine->empty()) *outcomeLine += ' ';
+    *outcomeLine += text;
+}
+
+void noteDescription(const char* what, int32_t result, const FltFileInfo& info) {
+    if (outcomeLine == nullptr) return;
+    if (result != ResultSuccess) {
+        noteOutcome("%s=%d", what, int(result));
+        return;
+    }
+    // The compression text as one word, and never beyond its field.
+    std::string compression(info.compression, strnlen(info.compression, sizeof info.compression));
+    for (char& c : compression) {
+        if (c == ' ' || uint8_t(c) < 0x21 || uint8_t(c) > 0x7E) c = '_';
+    }
+    noteOutcome("%s=%d format=%d size=%dx%dx%d bytes=%u compression=%s", what, int(result), int(info.format),
+                int(info.width), int(info.height), int(info.bitsPerPixel), unsigned(info.imageSize),
+                compression.empty() ? "-" : compression.c_str());
+}
+
+void noteBitmap(const FltBitmap& bitmap) {
+    if (outcomeLine == nullptr) return;
+    int32_t entries = 0;
+    const uint8_t* palette = bitmap.palette != 0 ? KernelPaletteEntries(bitmap.palette, &entries) : nullptr;
+    const uint32_t paletteSum = palette != nullptr ? byteChecksum(palette, size_t(entries) * 4) : 0;
+    noteOutcome("bitmap=%dx%d palette=%d/%08x order=%d mode=%d", int(bitmap.width), int(bitmap.height),
+                int(bitmap.paletteCount), unsigned(paletteSum), int(bitmap.rowOrder), int(bitmap.mode));
+}
+
+uint32_t byteChecksum(const uint8_t* bytes, size_t count) {
+    // FNV-1a: the same on every target and word size.
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+FltFileInfo identifyInput(const FilterModule& module) {
+    FltFileInfo info = {};
+    noteDescription("info", identifyWith(module, kFuzzInputName, &info), info);
+    return info;
+}
+
+KeptRows rowsLookedAt(const FltFileInfo& info) {
+    KeptRows rows;
+    rows.keepBytes = false;
+    rows.bytesPerRow = (int64_t(info.width) * info.bitsPerPixel + 7) / 8;
+    return rows;
+}
+
+void noteAndReleaseLoad(int32_t result, const KeptRows& rows, FltBitmap* bitmap) {
+    noteOutcome("load=%d rows=%lld sum=%08x", int(result), static_cast<long long>(rows.rowsSeen),
+                unsigned(rows.checksum));
+    noteBitmap(*bitmap);
+    KernelFreeBitmap(bitmap);
+    KernelDestroyPalette(bitmap->palette);
 }

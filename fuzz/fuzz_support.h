@@ -9,6 +9,7 @@
 #include "filter/host_records.h"
 #include "toolkit/host/filter_module.h"
 #include "toolkit/host/memory_files.h"
+#include "toolkit/host/standard_callbacks.h"
 
 // Loads ZPEPS80N.DLL from the program's own folder, once; aborts when it cannot.
 const FilterModule& fuzzModule();
@@ -37,3 +38,25 @@ private:
 
 // fltInfo on a file the host opens itself.
 int32_t identifyWith(const FilterModule& module, const char* name, FltFileInfo* info);
+// The input identified, its description noted; what the module reported, untouched on failure.
+FltFileInfo identifyInput(const FilterModule& module);
+// Rows of the described size, summed and counted but not kept, as a host that only looks would.
+KeptRows rowsLookedAt(const FltFileInfo& info);
+// Notes a load's result, the rows it handed over and the bitmap after it, then releases what the
+// kernel set up for the bitmap.
+void noteAndReleaseLoad(int32_t result, const KeptRows& rows, FltBitmap* bitmap);
+
+// What an input did, in words, for the replay program's table: result codes, the records the module
+// filled and checksums of the rows and files it made. Nothing is kept while fuzzing.
+#if defined(_WIN32)
+void noteOutcome(const char* format, ...);
+#else
+void noteOutcome(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
+// The fields of a description, and of a bitmap after a load with its palette's entries summed.
+void noteDescription(const char* what, int32_t result, const FltFileInfo& info);
+void noteBitmap(const FltBitmap& bitmap);
+// A checksum of bytes that every target computes alike.
+uint32_t byteChecksum(const uint8_t* bytes, size_t count);
+// Where notes go: the replay program points this at each input's line; null while fuzzing.
+void collectOutcomesInto(std::string* line);

@@ -22,3 +22,9 @@ wine_run=cmake/wine-run.sh
 "$wine_run" build/win32/bin/epsfilter.exe load "$out/gradient-win32.eps" "$out/gradient-win32-back.pgm"
 cmp "$out/gradient.eps" "$out/gradient-win32.eps" && echo "win32: the same EPS bytes as native"
 cmp samples/gradient.pgm "$out/gradient-win32-back.pgm" && echo "win32: the loaded image equals the sample"
+for format in png tif; do
+  "$wine_run" build/win32/bin/epsfilter.exe load "$out/gradient-win32.eps" "$out/gradient-win32.$format"
+  "$native" save "$out/gradient-win32.$format" "$out/gradient-from-$format.eps"
+  cmp "$out/gradient.eps" "$out/gradient-from-$format.eps" &&
+    echo "win32 $format: saved natively, the same EPS bytes as from the sample"
+done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native and win32 (under wine) suites, the native suite over the plain
-# paths alone (scalar), the sanitizer suites on native, and a short run of every fuzz target. Prints one
-# closing line with the totals.
+# Builds and runs every test: the native, win32 (under wine) and win64 (under wine64) suites, the native
+# suite over the plain paths alone (scalar), the sanitizer suites on native, and a short run of every fuzz
+# target. Prints one closing line with the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -25,7 +25,7 @@ run_suite() {
 }
 
 failed=0
-for preset in native win32 scalar asan tsan; do
+for preset in native win32 win64 scalar asan tsan; do
   run_suite "$preset" || failed=1
 done
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Reads the built module's export and import tables and checks them against the binary interface:
-# exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102 and nothing else; on Windows every kernel
-# service imported from QXKRN80N.DLL by ordinal, with no names. Also checks the layers of the sources.
-#   check_binary_interface.sh win32 OBJDUMP ZPEPS80N.DLL
+# exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102 and nothing else; on Windows a PE file of
+# the target's kind (PE32 for i386, PE32+ for x86-64) with every kernel service imported from
+# QXKRN80N.DLL by ordinal, with no names. Also checks the layers of the sources.
+#   check_binary_interface.sh win32|win64 OBJDUMP ZPEPS80N.DLL
 #   check_binary_interface.sh native NM ZPEPS80N.DLL
 set -eu
 kind=$1 tool=$2 module=$3
@@ -20,6 +21,15 @@ if [ "$kind" = native ]; then
 fi
 
 dump=$("$tool" -p "$module")
+case $kind in
+  win32) wanted_kind="pei-i386 010b" ;;
+  win64) wanted_kind="pei-x86-64 020b" ;;
+  *) fail "unknown target $kind" ;;
+esac
+format=$(printf '%s\n' "$dump" | sed -n 's/.*file format \([^ ]*\).*/\1/p' | head -n 1)
+magic=$(printf '%s\n' "$dump" | awk '$1 == "Magic" {print $2; exit}')
+[ "$format $magic" = "$wanted_kind" ] || fail "PE kind: $format $magic, wanted $wanted_kind"
+echo "PE kind: $format $magic"
 exports=$(printf '%s\n' "$dump" | sed -n '/Export Address Table -- Ordinal Base/,/^$/p' |
   sed -n 's/.*+base\[ *\([0-9]*\)\].*/\1/p' | tr '\n' ' ')
 [ "$exports" = "1 100 101 102 " ] || fail "export ordinals: $exports"
@@ -28,7 +38,10 @@ names=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p'
 kernel=$(printf '%s\n' "$dump" | sed -n '/DLL Name: QXKRN80N.DLL/,/^$/p' | sed '1,2d')
 named=$(printf '%s\n' "$kernel" | awk 'NF >= 3 && $3 != "<none>"')
 [ -z "$named" ] || fail "kernel services imported by name: $named"
-ordinals=$(printf '%s\n' "$kernel" | awk 'NF >= 3 {print $2}' | sort -n | tr '\n' ' ')
+# An import by ordinal is an entry with its top bit set and the ordinal in its low 16 bits; objdump prints
+# the entry first, in hex, at the width of the target.
+ordinals=$(printf '%s\n' "$kernel" | awk 'NF >= 3 {print substr($1, length($1) - 3)}' |
+  while read -r low; do printf '%d\n' "0x$low"; done | sort -n | tr '\n' ' ')
 echo "kernel imports by ordinal: $ordinals"
 for wanted in 146 186 203 204 208 217 218 219 220 221 223; do
   case " $ordinals " in *" $wanted "*) ;; *) fail "kernel service $wanted not imported" ;; esac

@@ -13,27 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it afterwards.
-class BatchFolder {
-public:
-    BatchFolder() : folder_(TempFile("-batch").path()) { fs::create_directories(folder_); }
-    ~BatchFolder() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-    const std::string& path() const { return folder_; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-private:
-    std::string folder_;
-};
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -54,7 +33,9 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
     const std::string eps2 = hexImageEps(2, 1, 8, 3, {"FF000000FF00"});
     const std::string eps3 = hexImageEps(5, 1, 1, 1, {"A8"});
     const BatchCase cases[] = {
-        {"load", {}, {{"a.eps", eps1}, {"b.eps", eps2}, {"bad.eps", "not an EPS file at all, only words"}, {"c.eps", eps3}},
+        {"load",
+         {},
+         {{"a.eps", eps1}, {"b.eps", eps2}, {"bad.eps", "not an EPS file at all, only words"}, {"c.eps", eps3}},
          ".png"},
         {"load", {"--format", "tif"}, {{"a.eps", eps1}, {"bad.eps", "%!PS but no image"}, {"b.eps", eps2}}, ".tif"},
         {"save",
@@ -67,7 +48,7 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
     };
     for (const BatchCase& c : cases) {
         const std::string what = std::string(c.command) + " " + c.outputExtension;
-        BatchFolder in, out, single;
+        TempFolder in, out, single;
         std::vector<std::string> args = {c.command, "-o", out.path(), "-j", "3"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         std::vector<std::string> expected;
@@ -103,7 +84,7 @@ TEST(HostBatch, GoodFilesAreConvertedAndTheBadOneReported) {
 }
 
 TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
-    BatchFolder in, other, out;
+    TempFolder in, other, out;
     const std::string eps = hexImageEps(1, 1, 8, 1, {"00"});
     writeFileBytes(in / "x.eps", eps);
     writeFileBytes(other / "x.eps", eps);
@@ -120,6 +101,7 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
         {{"load", "-o", out.path(), "--format", "bmp", in / "x.eps"}, 2, "unsupported output format 'bmp'"},
         {{"load", "-o", out.path(), "-j", "0", in / "x.eps"}, 2, "-j needs a number of 1 or more"},
         {{"load", "-o", out.path()}, 2, "load -o DIR needs at least one file"},
+        {{"save", "-o", out.path(), "--format", "tif", in / "x.eps"}, 2, "unknown option '--format'"},
         {{"load", "-j", "2", in / "x.eps", out / "x.png"}, 2, "-j needs -o DIR"},
     };
     for (const Case& c : cases) {

@@ -60,6 +60,8 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
         {{"load", missing, output.path()}, missing + ": cannot open the file (result -10 ResultOpenError)"},
         {{"load", text.path(), output.path()}, "not recognised as an EPS file this filter reads"},
         {{"load", valid.path(), valid.path() + ".bmp"}, "unsupported output format"},
+        {{"info", programFolder()}, programFolder() + ": is a folder; give a file name"},
+        {{"load", valid.path(), programFolder()}, programFolder() + ": is a folder; give a file name"},
     };
     for (const Case& c : cases) {
         const KernelSnapshot before;

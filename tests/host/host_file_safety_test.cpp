@@ -5,6 +5,7 @@
 // no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -28,29 +29,16 @@ namespace {
 
 const char kOlderOutput[] = "an older output, which must survive a failed run\n";
 
-// A fresh folder for one row, removed with everything in it afterwards (links, not their targets).
-class RowFolder {
+// A fresh folder for one row.
+class RowFolder : public TempFolder {
 public:
-    RowFolder() : folder_(TempFile("-row").path()) { fs::create_directory(folder_); }
-    ~RowFolder() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-    const std::string& path() const { return folder_; }
-
     // Names in the folder that the host made and should have removed.
     std::vector<std::string> leftTemporaries() const {
         std::vector<std::string> left;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            const std::string name = entry.path().filename().string();
+        for (const std::string& name : names())
             if (name.rfind(".epsfilter-", 0) == 0) left.push_back(name);
-        }
         return left;
     }
-
-private:
-    std::string folder_;
 };
 
 struct References {
@@ -323,6 +311,19 @@ TEST(HostFileSafety, FifoOutputIsWrittenThroughAndStays) {
         EXPECT_EQ(received, scene.expected) << scene.args[0];
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << scene.args[0];
     }
+    EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// A reader of standard output that goes away ends the program by SIGPIPE, as it ends any program, and
+// the copy of standard input goes with it.
+TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
+    RowFolder folder;
+    const std::string pgm = folder / "big.pgm", eps = folder / "big.eps";
+    writeFileBytes(pgm, pnmBytes(1000, 1000, 1, std::vector<int>(1000 * 1000, 7)));
+    ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
+    const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
+                                "' | head -c 1 > /dev/null";
+    ASSERT_NE(std::system(command.c_str()), -1);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
 }
 

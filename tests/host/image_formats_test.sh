@@ -1,7 +1,7 @@
 #!/bin/sh
 # epsfilter's image formats on this target, checked with netpbm and libtiff's tools: a load to PNG,
 # TIFF, PGM and PPM gives the pixels of the PGM load, and a save from each of them, and from files
-# other tools wrote, gives the very EPS bytes of the save from the PGM.
+# other tools wrote, gives the very EPS bytes of the save from the PGM; 16-bit files too.
 #   image_formats_test.sh WORK SAMPLE.pgm RUNNER... EPSFILTER   (RUNNER: the target's emulator, or none)
 set -eu
 work=$1 sample=$2
@@ -43,6 +43,20 @@ for f in colour.png colour.tif; do
 done
 echo "colour: PPM, PNG and TIFF loads have the same pixels, and their saves the same EPS"
 
+# 16 bits a sample: PNG and TIFF scaled to 8 bits exactly as the PNM reader scales the same samples.
+pgmnoise -randomseed=3 -maxval=65535 9 7 > deep.pgm 2>/dev/null
+pgmtoppm rgb:ff/80/00 deep.pgm > deep.ppm
+for f in deep.pgm deep.ppm; do
+  pnmtopng "$f" > "$f.png"
+  pnmtotiff -truecolor "$f" > "$f.tif" 2>/dev/null
+  $run save "$f" "$f.eps"
+  for g in "$f.png" "$f.tif"; do
+    $run save "$g" "$g.eps" || fail "save from $g"
+    cmp "$g.eps" "$f.eps" || fail "save from 16-bit $g differs from the save from $f"
+  done
+done
+echo "16 bits a sample: grey and colour PNG and TIFF save as their PGM and PPM"
+
 # A TIFF cut short is refused with a reason, and leaves no EPS behind.
 head -c 300 other.tif > cut.tif
 status=0
@@ -51,3 +65,11 @@ $run save cut.tif cut.eps 2>cut.err || status=$?
 grep -q "cut.tif: " cut.err || fail "no message for the cut TIFF: $(cat cut.err)"
 [ ! -e cut.eps ] || fail "a failed save left cut.eps"
 echo "a damaged TIFF: $(tr -d '\r' < cut.err)"
+
+# TIFF needs a file it can seek in: to a pipe it is refused, and PNG goes through.
+( st=0; $run load --format tif ref.eps - 2>pipe.err || st=$?; echo $st > pipe.status ) | cat > piped.tif
+status=$(cat pipe.status)
+[ "$status" = 1 ] && [ ! -s piped.tif ] || fail "TIFF to a pipe: status $status, $(wc -c < piped.tif) bytes"
+grep -q "not a stream" pipe.err || fail "TIFF to a pipe: $(cat pipe.err)"
+$run load --format png ref.eps - | pngtopnm | cmp - grey.pgm || fail "PNG to a pipe"
+echo "to a pipe: TIFF refused, PNG written"

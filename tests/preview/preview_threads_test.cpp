@@ -76,20 +76,26 @@ TEST_F(ModuleLoadedLater, ThreadStartedBeforeTheLoadGetsABlockOnFirstUse) {
     ThreadFile f;
     makeThreadFile(f, 3);
     std::mutex mutex;
-    std::condition_variable loadedSignal;
+    std::condition_variable signal;
+    bool started = false;
     bool loaded = false;
     std::string faults;
     std::thread early([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        loadedSignal.wait(lock, [&] { return loaded; });
+        started = true;
+        signal.notify_all();
+        signal.wait(lock, [&] { return loaded; });
         faults = delegateRepeatedly(library_, f, 2);
     });
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        // A new thread's own start-up attaches it to every module loaded by then: the load waits until
+        // the thread really runs, or on a busy machine it would be attached like any later thread.
+        std::unique_lock<std::mutex> lock(mutex);
+        signal.wait(lock, [&] { return started; });
         loadFrom(fakeCompanionFolder());
         loaded = true;
     }
-    loadedSignal.notify_one();
+    signal.notify_all();
     early.join();
     EXPECT_EQ(faults, "");
     EXPECT_EQ(KernelTestLiveBlocks(), afterLoad_.blocks) << "its block goes when it ends";

@@ -15,6 +15,9 @@
 namespace {
 
 const std::string kCall100x50 = "100 50 8 [100 0 0 -50 0 50] {currentfile picstr readhexstring pop} image";
+const std::string kPlainCall100x50 = "100 50 8 [100 0 0 -50 0 50] {x} image";
+const std::string kCall10x20 = "10 20 1 [10 0 0 -20 0 20] {x} image";
+const std::string kProcedure100x50 = "/d {100 50 8 [100 0 0 -50 0 50] {x} image} def";
 
 struct ResolverCase {
     const char* name;
@@ -116,6 +119,51 @@ std::vector<ResolverCase> resolverCases() {
          1, 100, 50, 8, 5000},
         {"definitions beyond 500 dropped",
          lines(withLines(fillerDefinitions(500), {"/w 100 def", "w 50 8 [1 0 0 1 0 0] {x} image"})), 0, kUnset,
+         kUnset, kUnset, 0},
+        // A body of three or more words stays whole; of two, only its second word remains; of one, it stays and
+        // is searched again. "image" as the word in hand sets the offset, which later statements keep.
+        {"one-word body leads on to the next procedure", lines({kProcedure100x50, "/p {d} def", "p"}), 1, 100, 50, 8,
+         5000},
+        {"two-word body keeps only its second word", lines({kProcedure100x50, "/p {d zz} def", "p", kCall10x20}), 1,
+         10, 20, 1, 80},
+        {"two-word body ending in image measures the word alone",
+         lines({"/p {x image} def", "100 50 8 [100 0 0 -50 0 50] {y} p"}), 0, kUnset, kUnset, kUnset, 0},
+        {"offset from a used-up statement stays",
+         lines({"/c zzz def", "/q {a b image c} def", "q", "100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50, 8, 100,
+         5024},
+        // Operands: the colorimage count byte, zero operands, the gsave prefix and the unsigned sizes.
+        {"colorimage count byte taken unsigned", lines({"100 50 8 [100 0 0 -50 0 50] {x} \xE9 colorimage"}), 1, 100,
+         50, 1480, 925000},
+        {"zero bits looked up as a name", lines({"/0 8 def", "0 50 0 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
+         5000},
+        {"name worth zero takes the matrix element", lines({"/w 0 def", "w 50 8 [100 0 0 -50 0 50] {x} image"}), 1,
+         100, 50, 8, 5000},
+        {"leading blank makes an empty first operand, worth zero",
+         lines({" 100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 8, 100, 50, 5200},
+        {"gsave moves the alternative words too", lines({"gsave 0 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 100, 50, 8,
+         5000},
+        {"gsave counted by its first five characters", lines({"gsave100 50 8 [100 0 0 -50 0 50] {x} image"}), 1, 50,
+         8, 100, 5024},
+        {"largest 32-bit width", lines({"2147483647 1 1 [1 0 0 1 0 0] {x} image"}), 1, 2147483647, 1, 1, 268435456},
+        {"one past the largest 32-bit width", lines({"2147483648 1 1 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset,
+         kUnset, 0},
+        {"row size wraps in 32 bits", lines({"600000000 1 8 [1 0 0 1 0 0] {x} image"}), 1, 600000000, 1, 8, 63129088},
+        {"image size wraps in 32 bits", lines({"100000 100000 8 [1 0 0 1 0 0] {x} image"}), 1, 100000, 100000, 8,
+         1410065408u},
+        // The abbreviation must start after the slash and leave two more characters before the cut; whether it
+        // was found shows in whether «/s /show bd» closes as a statement of its own.
+        {"match with two more characters", lines({"/bd {bind def} x def", "/s /show bd", kPlainCall100x50}), 1, 100,
+         50, 8, 5000},
+        {"match with one more character", lines({"/bd {bind defx} def", "/s /show bd", kPlainCall100x50}), 0, kUnset,
+         kUnset, kUnset, 0},
+        {"match right after the slash", lines({"/bind {def} xy def", "/s /show bind", kPlainCall100x50}), 1, 100,
+         50, 8, 5000},
+        // When the reader gives up, the buffer is measured as it stands: no component count from a colorimage
+        // there, and a statement the search used up leaves only what it cut down to.
+        {"lone carriage return after the call", lines({}) + kPlainCall100x50 + "\rx", 1, 100, 50, 8, 5000},
+        {"colorimage without a line end counts one component",
+         lines({}) + "100 50 8 [100 0 0 -50 0 50] {x} false 3 colorimage", 1, 100, 50, 8, 5000},
+        {"used-up statement leaves its first word", lines({"100 50 8 [100 0 0 -50 0 50] {x} showpage"}), 0, 100,
          kUnset, kUnset, 0},
     };
 }

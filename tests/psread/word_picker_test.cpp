@@ -27,6 +27,11 @@ const WordCase kWordCases[] = {
     {"abc ", 2, -1, kUntouched},    {"a  b", -1, 1, "b"},          {"a  b", 1, 1, "a"},
     {"a  b", 2, 1, ""},             {"a  b", 3, 1, "b"},           {"a\tb c", 1, 1, "a\tb"},
     {"abc", 0, -1, kUntouched},     {"abc", -2, -1, kUntouched},
+    // Blanks at either end: the last-word search never takes position 0, and a word exists only where it
+    // starts inside the text.
+    {" ", kLastWord, 1, " "},       {" ", 1, 1, ""},               {" ", 2, -1, kUntouched},
+    {"  abc", kLastWord, 1, "abc"}, {"  abc", 2, 1, ""},           {"  abc", 3, 1, "abc"},
+    {"ab  ", kLastWord, 1, ""},     {"ab  ", 2, 1, ""},            {"ab  ", 3, -1, kUntouched},
 };
 
 TEST(WordPicker, PicksEachCase) {

@@ -76,9 +76,12 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
         } else if (command == "load" && word == "--format") {
             if (i + 1 == args.size()) return usageError(err, "--format needs a format");
             format = args[++i];
-        } else if (converts && (word == "-o" || word == "-j")) {
-            if (i + 1 == args.size()) return usageError(err, word + (word == "-o" ? " needs a folder" : " needs a number"));
-            (word == "-o" ? folder : threads) = args[++i];
+        } else if (converts && word == "-o") {
+            if (i + 1 == args.size()) return usageError(err, "-o needs a folder");
+            folder = args[++i];
+        } else if (converts && word == "-j") {
+            if (i + 1 == args.size()) return usageError(err, "-j needs a number");
+            threads = args[++i];
         } else {
             operands.push_back(word);
         }
@@ -88,6 +91,9 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
         if (operands.empty()) return usageError(err, "info needs at least one file");
     } else if (converts && !folder.empty()) {
         if (operands.empty()) return usageError(err, command + " -o DIR needs at least one file");
+        // Among many files a mistyped option would only fail as a file; a file named so is ./-name.
+        for (const std::string& operand : operands)
+            if (operand.size() > 1 && operand[0] == '-') return usageError(err, "unknown option '" + operand + "'");
         if (!parseThreadCount(threads, &batch.threads)) return usageError(err, "-j needs a number of 1 or more");
         batch.load = command == "load";
         batch.folder = folder;

@@ -37,11 +37,11 @@ bool describeOne(const HostContext& context, const std::string& file) {
                      << ", compression " << info.compression << "\n";
         return true;
     }
-    const std::string explanation = explainInfoRefusal(input.path, result);
     if (result == ResultNotRecognized) {
+        const std::string explanation = explainInfoRefusal(input.path, result);
         *context.out << file << ": not recognised" << (explanation.empty() ? "" : ": " + explanation) << "\n";
     } else {
-        failCommand(context, file + ": " + describeRefusal(explanation, result));
+        failCommand(context, file + ": " + tellInfoRefusal(input.path, result));
     }
     return false;
 }

@@ -42,6 +42,10 @@ bool openInputSource(const std::string& name, InputSource* source, std::string* 
         return copyToTemporaryFile(source, kStandardInput, error);
     }
     source->facts = examinePath(name);
+    if (source->facts.kind == PathKind::Directory) {
+        *error = name + ": is a folder; give a file name";
+        return false;
+    }
     if (source->facts.kind != PathKind::Special) return true;
     const int from = openForReading(name);
     if (from < 0) {

@@ -32,8 +32,7 @@ std::string loadFailure(const HostContext& context, const LoadSession& session, 
     if (!writer.error().empty()) return output + ": " + writer.error();
     const std::string& name = input.name;
     if (!session.error.empty()) return name + ": " + session.error;
-    if (session.describeResult != ResultSuccess)
-        return name + ": " + describeRefusal(explainInfoRefusal(input.path, session.describeResult), session.describeResult);
+    if (session.describeResult != ResultSuccess) return name + ": " + tellInfoRefusal(input.path, session.describeResult);
     return name + ": " + describeRefusal(explainLoadRefusal(*context.module, input.path, session.info, result), result);
 }
 
@@ -61,12 +60,11 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     FltFileInfo probe = {};
     forgetSystemError();
     const int32_t described = describeFile(*context.module, input.path.c_str(), &probe);
-    if (described != ResultSuccess)
-        return failCommand(context, epsFile + ": " + describeRefusal(explainInfoRefusal(input.path, described), described));
+    if (described != ResultSuccess) return failCommand(context, epsFile + ": " + tellInfoRefusal(input.path, described));
 
     const PathFacts outputFacts = examineOutput(outputFile);
-    if (sameFile(input.facts, outputFacts))
-        return failCommand(context, outputFile + ": is the input file itself; give another output name");
+    error = outputRefusal(outputFile, outputFacts, input.facts);
+    if (!error.empty()) return failCommand(context, error);
     OutputFormat format;
     const bool stream = outputFile == "-" || outputFacts.kind == PathKind::Special;
     if (!chooseOutputFormat(outputFile, requestedFormat, stream, &format, &error))
@@ -84,6 +82,8 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     session.writer = writer.get();
     session.bitmap = &bitmap;
     session.progressStream = context.progressStream;
+    // Until the module asks for the description, no failure is the description's.
+    session.describeResult = ResultSuccess;
 
     FltLoadRequest request = {};
     request.fileName = input.path.c_str();

@@ -113,11 +113,18 @@ PathFacts examineOutput(const std::string& name) {
     return examinePath(name);
 }
 
+std::string outputRefusal(const std::string& name, const PathFacts& output, const PathFacts& input) {
+    if (sameFile(output, input)) return name + ": is the input file itself; give another output name";
+    if (output.kind == PathKind::Directory) return name + ": is a folder; give a file name";
+    return "";
+}
+
 bool beginOutput(const std::string& name, OutputUse use, OutputTarget* target, std::string* error) {
     *target = OutputTarget{};
     target->name = name;
     const PathFacts facts = examineOutput(name);
-    if (facts.kind == PathKind::Directory) return fail(*target, "is a folder; give a file name", error);
+    *error = outputRefusal(name, facts, PathFacts{});
+    if (!error->empty()) return false;
     if (!isStandardStream(name) && (facts.kind == PathKind::Regular || facts.kind == PathKind::Missing))
         return beginReplacement(target, facts, use, error);
     // A stream, or something the system would not describe: opened as it is, never replaced.

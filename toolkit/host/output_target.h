@@ -33,6 +33,9 @@ struct OutputTarget {
 
 // What the output name names now, links followed; "-" is standard output.
 PathFacts examineOutput(const std::string& name);
+// Why name (as output describes it) can be no output of a run that reads input: it is the input file
+// itself, under whatever name, or a folder. Empty when it can be.
+std::string outputRefusal(const std::string& name, const PathFacts& output, const PathFacts& input);
 // Prepares name for writing: creates the temporary file or opens the stream. False with a message
 // naming the output in *error, and nothing left behind.
 bool beginOutput(const std::string& name, OutputUse use, OutputTarget* target, std::string* error);

@@ -7,6 +7,7 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "toolkit/host/filter_requests.h"
+#include "toolkit/host/result_messages.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
 
@@ -145,7 +146,8 @@ std::string explainPreview(std::ifstream& file, const uint8_t* header) {
     PreviewDirectory directory;
     TiffSection section(file, offset, length);
     if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
-    if (directory.bits != 1 && directory.bits != 4 && directory.bits != 8) return bitsNotSupported(directory.bits);
+    const uint32_t bits = directory.bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return bitsNotSupported(bits);
     std::string details = compressionByName(directory.compression);
     const std::string colour = colourByName(directory.photometric, directory.samples);
     if (!colour.empty()) details += ", " + colour;
@@ -222,6 +224,10 @@ uint32_t bitsPerSample(const FilterModule& module, const std::string& path, cons
 std::string explainInfoRefusal(const std::string& path, int32_t result) {
     if (result != ResultNotRecognized && result != ResultBadFormat) return "";
     return explainByHeader(path);
+}
+
+std::string tellInfoRefusal(const std::string& path, int32_t result) {
+    return describeRefusal(explainInfoRefusal(path, result), result);
 }
 
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,

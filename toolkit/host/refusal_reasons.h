@@ -16,6 +16,8 @@
 
 // fltInfo gave result (not success) for the file at path: the message of the list that fits, or empty.
 std::string explainInfoRefusal(const std::string& path, int32_t result);
+// The whole message for that refusal: the explanation with the result, else the result's meaning.
+std::string tellInfoRefusal(const std::string& path, int32_t result);
 // fltLoad gave result after fltInfo described the file as info: the message that fits, or empty.
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,
                                int32_t result);

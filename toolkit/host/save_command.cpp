@@ -13,8 +13,8 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     InputSource input;
     InputSourceGuard inputGuard{&input};
     if (!openInputSource(inputFile, &input, &error)) return failCommand(context, error);
-    if (sameFile(input.facts, examineOutput(epsFile)))
-        return failCommand(context, epsFile + ": is the input file itself; give another output name");
+    error = outputRefusal(epsFile, examineOutput(epsFile), input.facts);
+    if (!error.empty()) return failCommand(context, error);
     std::unique_ptr<ImageReader> reader = openImageReader(input.path, &error);
     if (!reader) return failCommand(context, inputFile + ": " + error);
 

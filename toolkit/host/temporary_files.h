@@ -1,6 +1,6 @@
 // The host's temporary files: new files under names no other file has, each known to a clean-up that
-// removes it when the program is ended by a signal (SIGINT, SIGTERM, SIGHUP; on Windows a console
-// control event), so that an interrupted run leaves nothing behind. Safe on any number of threads.
+// removes it when the program is ended by a signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE; on Windows a
+// console control event), so that an interrupted run leaves nothing behind. Safe on any number of threads.
 #pragma once
 
 #include <string>

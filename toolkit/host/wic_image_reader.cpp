@@ -1,7 +1,9 @@
 // PNG and TIFF input on Windows through the Windows Imaging Component: the first frame converted to
-// 32-bit BGRA and handed over one row at a time, as grey when the file's pixels are grey.
+// 32-bit BGRA (files of 16 bits a sample to 16-bit grey, 48-bit RGB or 64-bit RGBA) and handed over one
+// row at a time, as grey when the file's pixels are grey.
 #include <vector>
 
+#include "toolkit/host/pixel_conversion.h"
 #include "toolkit/host/png_reader.h"
 #include "toolkit/host/tiff_reader.h"
 #include "toolkit/host/wic_file_stream.h"
@@ -18,6 +20,24 @@ const GUID* const kIndexedFormats[] = {
     &GUID_WICPixelFormat2bppIndexed,
     &GUID_WICPixelFormat4bppIndexed,
     &GUID_WICPixelFormat8bppIndexed,
+};
+
+// Files of 16 bits a sample are read at 16 bits and scaled to 8 by the host, rounded as libpng and the
+// PNM reader round, so that every target hands the module the same samples.
+enum class RowLayout { Bgra32, Grey16, Rgb48, Rgba64 };
+
+struct WideFormat {
+    const GUID* file;
+    const GUID* read;
+    RowLayout layout;
+};
+
+const WideFormat kWideFormats[] = {
+    {&GUID_WICPixelFormat16bppGray, &GUID_WICPixelFormat16bppGray, RowLayout::Grey16},
+    {&GUID_WICPixelFormat48bppRGB, &GUID_WICPixelFormat48bppRGB, RowLayout::Rgb48},
+    {&GUID_WICPixelFormat48bppBGR, &GUID_WICPixelFormat48bppRGB, RowLayout::Rgb48},
+    {&GUID_WICPixelFormat64bppRGBA, &GUID_WICPixelFormat64bppRGBA, RowLayout::Rgba64},
+    {&GUID_WICPixelFormat64bppBGRA, &GUID_WICPixelFormat64bppRGBA, RowLayout::Rgba64},
 };
 
 template <size_t n>
@@ -58,9 +78,15 @@ public:
         width_ = int32_t(width);
         height_ = int32_t(height);
         channels_ = isOneOf(format, kGreyFormats) || (isOneOf(format, kIndexedFormats) && paletteIsGrey()) ? 1 : 3;
-        if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame_, &converted_)))
+        for (const WideFormat& wide : kWideFormats) {
+            if (IsEqualGUID(format, *wide.file) && SUCCEEDED(WICConvertBitmapSource(*wide.read, frame_, &converted_)))
+                layout_ = wide.layout;
+        }
+        // Everything else, and a wide format the component cannot give as such, comes as 8-bit BGRA.
+        if (converted_ == nullptr && FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame_, &converted_)))
             return fail("unsupported pixel format (the Windows Imaging Component cannot convert it)");
-        row_.resize(size_t(width) * 4);
+        static const size_t kPixelBytes[] = {4, 2, 6, 8};
+        row_.resize(size_t(width) * kPixelBytes[int(layout_)]);
         return true;
     }
 
@@ -70,6 +96,17 @@ public:
         if (FAILED(converted_->CopyPixels(&rect, UINT(row_.size()), UINT(row_.size()), row_.data())))
             return fail("damaged image file (the Windows Imaging Component cannot decode its rows)");
         ++next_;
+        if (layout_ != RowLayout::Bgra32) {
+            // WIC's samples are little-endian, as this machine's: grey, or red, green, blue (and alpha).
+            const uint16_t* wide = reinterpret_cast<const uint16_t*>(row_.data());
+            const size_t stride = layout_ == RowLayout::Grey16 ? 1 : layout_ == RowLayout::Rgb48 ? 3 : 4;
+            for (int32_t x = 0; x < width_; ++x) {
+                for (int32_t c = 0; c < channels_; ++c)
+                    samples[size_t(x) * size_t(channels_) + size_t(c)] =
+                        scaleSample(wide[size_t(x) * stride + size_t(c)], 65535);
+            }
+            return true;
+        }
         for (int32_t x = 0; x < width_; ++x) {
             const uint8_t* bgra = row_.data() + size_t(x) * 4;
             if (channels_ == 1) {
@@ -113,6 +150,7 @@ private:
     IWICBitmapDecoder* decoder_ = nullptr;
     IWICBitmapFrameDecode* frame_ = nullptr;
     IWICBitmapSource* converted_ = nullptr;
+    RowLayout layout_ = RowLayout::Bgra32;
     std::vector<uint8_t> row_;
     int32_t next_ = 0;
 };
