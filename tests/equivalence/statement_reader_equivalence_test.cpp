@@ -156,9 +156,11 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
                 bytes += *c == 'W' ? std::string(grown, 'q') : std::string(1, *c);
             }
             bytes += bytes + "last line\r\n";
-            for (const char* endWord : kEndWords) {
-                expectSameStatements(bytes, endWord, -1, "shape " + bytes);
-                expectSameThroughTheSource(bytes, endWord, widestVectorPath(), "shape " + bytes);
+            // Without a slash no definition opens, and the end word cannot matter.
+            const size_t endWords = std::strchr(shape, '/') == nullptr ? 1 : sizeof kEndWords / sizeof kEndWords[0];
+            for (size_t i = 0; i < endWords; ++i) {
+                expectSameStatements(bytes, kEndWords[i], -1, "shape " + bytes);
+                expectSameThroughTheSource(bytes, kEndWords[i], widestVectorPath(), "shape " + bytes);
             }
             if (HasFatalFailure()) return;
         }
