@@ -89,11 +89,6 @@ private:
         return true;
     }
 
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     FilePointer file_;
     bool plain_;
     uint32_t maxValue_;
