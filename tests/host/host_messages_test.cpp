@@ -58,11 +58,11 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
          ": unsupported or damaged image format (result -9 ResultBadFormat)"},
         {"size beyond 32 bits", "info", postScriptWithCall(callWith("70000 70000 8", "false 4 colorimage")),
          ", 70000 x 70000, 32 bits per pixel, an image whose size does not fit 32 bits, compression None"},
-        {"JPEG preview", "info", previewEps(withShortEntry(grey, 259, 7)),
-         ": binary-header EPS whose TIFF preview this filter cannot read (JPEG compression)"},
+        {"old-style JPEG preview", "info", previewEps(withShortEntry(grey, 259, 6)),
+         ": binary-header EPS whose TIFF preview this filter cannot read (old-style JPEG compression)"},
         {"planar RGB preview", "load", previewEps(withShortEntry(rgb, 284, 2)),
          ": binary-header EPS whose TIFF preview this filter cannot read (no compression, planar layout)"},
-        {"16-bit preview", "info", previewEps(withShortEntry(grey, 258, 16)), ": 16 bits per sample not supported"},
+        {"12-bit preview", "info", previewEps(withShortEntry(grey, 258, 12)), ": 12 bits per sample not supported"},
         {"no preview", "info", noPreview, ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
     };
     for (const Case& c : cases) {

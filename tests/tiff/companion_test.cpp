@@ -125,37 +125,43 @@ struct RefusedCase {
 };
 
 std::vector<RefusedCase> refusedCases() {
-    TinyTiff sixteenBit;
-    sixteenBit.bitsPerSample = 16;
-    TinyTiff twoBit;
-    twoBit.bitsPerSample = 2;
+    TinyTiff twelveBit;
+    twelveBit.bitsPerSample = 12;
     TinyTiff cmykOneSample;
     cmykOneSample.photometric = 5;
-    TinyTiff jpegCoded;
-    jpegCoded.compression = 7;
+    TinyTiff oldJpeg;
+    oldJpeg.compression = 6;
     TinyTiff tooLarge;  // 8 GiB of pixels: the size does not fit in 32 bits
     tooLarge.width = 0x10000;
     tooLarge.height = 0x20000;
     TinyTiff widest;  // wider than a signed 32-bit width can say
     widest.width = 0xFFFFFFFFu;
     widest.height = 1;
-    TinyTiff wideRow;  // one row of 200 MB: a few bytes of compressed data could claim it
-    wideRow.width = 200000000;
+    // A few bytes of compressed data could claim these; every strip is listed and inside the file.
+    TinyTiff wideRow;  // one row of 17 MB
+    wideRow.width = 17000000;
     wideRow.height = 1;
+    wideRow.compression = 32773;
+    TinyTiff tallStrip;  // rows of 8 KiB, but one strip of 2049 of them passes 16 MiB
+    tallStrip.width = 8192;
+    tallStrip.height = 2049;
+    tallStrip.rowsPerStrip = 2049;
+    tallStrip.compression = 32773;
+    const TinyTiff small;
+    const std::string whole = tinyTiffBytes(small);
     TinyTiff empty;
     empty.width = 0;
     return {
-        {"16-bit grey", tinyTiffBytes(sixteenBit)},
-        {"2-bit grey", tinyTiffBytes(twoBit)},
+        {"12-bit grey", tinyTiffBytes(twelveBit)},
         {"one-sample separated", tinyTiffBytes(cmykOneSample)},
-        {"JPEG compression code", tinyTiffBytes(jpegCoded)},
+        {"old JPEG compression code", tinyTiffBytes(oldJpeg)},
         {"size beyond 32 bits", tinyTiffBytes(tooLarge)},
         {"width beyond 31 bits", tinyTiffBytes(widest)},
-        {"row wider than 64 MiB", tinyTiffBytes(wideRow)},
+        {"row wider than 16 MiB", tinyTiffBytes(wideRow)},
+        {"strip larger than 16 MiB", tinyTiffBytes(tallStrip)},
         {"zero width", tinyTiffBytes(empty)},
-        {"JPEG in TIFF", readFileBytes(fixture("rgb-jpeg.tif"))},
-        {"planes apart", readFileBytes(fixture("rgb-separate.tif"))},
-        {"CMYK", readFileBytes(fixture("cmyk.tif"))},
+        {"strips past the end of the file", whole.substr(0, tinyTiffDataOffset(small) + 3 * 7 + 4)},
+        {"tiles of 16-bit big-endian samples", readFileBytes(fixture("kinds/grey16-bigendian-tiled.tif"))},
         {"empty file", ""},
         {"signature alone", std::string("II*\0", 4)},
         {"directory beyond the end", std::string("MM\0*\x7F\0\0\0", 8)},
@@ -184,19 +190,61 @@ TEST_F(CompanionTest, MissingFileIsAnOpenError) {
     EXPECT_EQ(loadFile(missing.path(), 1).result, ResultOpenError);
 }
 
-// Data cut short inside a row: the rows before the cut arrive intact, then the load reports a read error.
-TEST_F(CompanionTest, DataEndingEarlyIsAReadError) {
-    const TinyTiff tiff;
-    const std::string whole = tinyTiffBytes(tiff);
+// A strip whose data is damaged gives none of its rows on either target: the rows of the strips before
+// it arrive intact, then the load reports a read error.
+TEST_F(CompanionTest, DamagedStripIsAReadErrorAfterTheStripsBefore) {
+    TinyTiff tiff;
+    tiff.width = 4;
+    tiff.height = 6;
+    tiff.rowsPerStrip = 2;
+    tiff.compression = 32773;  // PackBits: a literal run of four bytes is 3 and the four bytes
+    tiff.strips = {std::string("\x03\x00\x01\x02\x03\x03\x04\x05\x06\x07", 10),
+                   std::string("\x03\x08\x09\x0A\x0B\x03\x0C\x0D\x0E\x0F", 10),
+                   std::string("\x03\x10\x11\x12\x13\x03\x14", 7)};  // the second run cut short
     TempFile file(".tif");
-    writeFileBytes(file.path(), whole.substr(0, tinyTiffDataOffset(tiff) + 3 * 7 + 4));
+    writeFileBytes(file.path(), tinyTiffBytes(tiff));
     FltFileInfo info;
     ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess);
     const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
     EXPECT_EQ(loaded.result, ResultReadError);
-    ASSERT_EQ(loaded.rows.size(), 3u);
-    for (int32_t r = 0; r < 3; ++r)
-        for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 7 + x);
+    ASSERT_EQ(loaded.rows.size(), 4u);
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 4 + x);
+}
+
+// Strip data at the edges of what libtiff reads, in 2-bit grey (which Windows reads with the companion's
+// own strip decoder): both targets read it, or refuse it, alike.
+struct EdgeStripCase {
+    const char* name;
+    uint16_t compression;
+    std::string strip;
+    int32_t result;
+    std::vector<uint8_t> row;  // 8-bit grey on true levels
+};
+
+TEST_F(CompanionTest, StripDataAtTheEdgesIsReadAsLibtiffReadsIt) {
+    const EdgeStripCase cases[] = {
+        {"PackBits literal run past the row", 32773, std::string("\x05\xAB", 2), ResultSuccess, {170, 170, 170, 255}},
+        {"PackBits repeat run past the row", 32773, std::string("\xFB\x1B", 2), ResultSuccess, {0, 85, 170, 255}},
+        {"LZW from a clear code", 5, std::string("\x80\x06\xE0\x20", 4), ResultSuccess, {0, 85, 170, 255}},
+        {"LZW without a leading clear code", 5, std::string("\x0D\xC0\x40", 3), ResultReadError, {}},
+        {"PackBits literal run with no data", 32773, std::string("\x00", 1), ResultReadError, {}},
+    };
+    for (const EdgeStripCase& c : cases) {
+        TinyTiff tiff;
+        tiff.width = 4;
+        tiff.height = 1;
+        tiff.bitsPerSample = 2;
+        tiff.compression = c.compression;
+        tiff.strips = {c.strip};
+        TempFile file(".tif");
+        writeFileBytes(file.path(), tinyTiffBytes(tiff));
+        const LoadedImage loaded = loadFile(file.path(), 4);
+        EXPECT_EQ(loaded.result, c.result) << c.name;
+        if (c.result != ResultSuccess) continue;
+        ASSERT_EQ(loaded.rows.size(), 1u) << c.name;
+        EXPECT_EQ(loaded.rows[0].bytes, c.row) << c.name;
+    }
 }
 
 TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {

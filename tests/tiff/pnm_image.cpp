@@ -18,6 +18,15 @@ bool readHeaderNumber(std::istringstream& in, int32_t* value) {
     return static_cast<bool>(in >> *value);
 }
 
+// One sample on the 0..255 scale: two bytes, high first, above maxval 255, scaled as the companion
+// scales 16-bit samples; smaller maxvals (1, 3, 15, 255) scale exactly.
+uint8_t readSample(std::istringstream& in, int32_t maxval) {
+    if (maxval <= 255) return uint8_t(in.get() * 255 / maxval);
+    const uint32_t high = uint32_t(in.get());
+    const uint32_t value = high << 8 | uint32_t(in.get());
+    return uint8_t((value * 255 + uint32_t(maxval) / 2) / uint32_t(maxval));
+}
+
 }  // namespace
 
 bool readPnmAsRgb(const std::string& path, RgbImage* image) {
@@ -27,7 +36,7 @@ bool readPnmAsRgb(const std::string& path, RgbImage* image) {
     in >> magic;
     if (!readHeaderNumber(in, &image->width) || !readHeaderNumber(in, &image->height)) return false;
     if (magic != "P4" && !readHeaderNumber(in, &maxval)) return false;
-    if (maxval < 1 || maxval > 255 || image->width <= 0 || image->height <= 0) return false;
+    if (maxval < 1 || maxval > 65535 || image->width <= 0 || image->height <= 0) return false;
     in.get();
     image->rgb.assign(size_t(image->width) * size_t(image->height) * 3, 0);
     for (int32_t y = 0; y < image->height; ++y) {
@@ -42,9 +51,9 @@ bool readPnmAsRgb(const std::string& path, RgbImage* image) {
                 const bool black = (uint8_t(packed[size_t(x) / 8]) >> (7 - x % 8)) & 1;
                 pixel[0] = pixel[1] = pixel[2] = black ? 0 : 255;
             } else if (magic == "P5") {
-                pixel[0] = pixel[1] = pixel[2] = uint8_t(in.get() * 255 / maxval);
+                pixel[0] = pixel[1] = pixel[2] = readSample(in, maxval);
             } else if (magic == "P6") {
-                for (int c = 0; c < 3; ++c) pixel[c] = uint8_t(in.get() * 255 / maxval);
+                for (int c = 0; c < 3; ++c) pixel[c] = readSample(in, maxval);
             } else {
                 return false;
             }

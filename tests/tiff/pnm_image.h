@@ -11,5 +11,6 @@ struct RgbImage {
     std::vector<uint8_t> rgb;  // three bytes per pixel, rows top first
 };
 
-// P4, P5 and P6 files with a maxval up to 255, grey scaled to 0..255; false when the file is not one.
+// P4, P5 and P6 files with a maxval up to 65535, samples scaled to 0..255 (16-bit ones by
+// (v * 255 + 32767) / 65535); false when the file is not one.
 bool readPnmAsRgb(const std::string& path, RgbImage* image);

@@ -21,10 +21,16 @@ void put32(std::string* out, uint32_t v) {
 constexpr uint32_t kEntries = 9;
 constexpr uint32_t kDirectoryBytes = 2 + kEntries * 12 + 4;
 
-// Rows beyond this are described but no strips are written for them: enough for every test here.
-uint32_t writtenRows(const TinyTiff& tiff) { return tiff.height < 64 ? tiff.height : 64; }
+// Strips beyond this are described but not written: enough for every test here.
+uint32_t writtenRows(const TinyTiff& tiff) {
+    if (!tiff.strips.empty()) return uint32_t(tiff.strips.size());
+    const uint64_t strips = (uint64_t(tiff.height) + tiff.rowsPerStrip - 1) / tiff.rowsPerStrip;
+    return strips < 64 ? uint32_t(strips) : 64;
+}
 
-uint64_t stripBytes(const TinyTiff& tiff) { return (uint64_t(tiff.width) * tiff.bitsPerSample + 7) / 8; }
+uint64_t stripBytes(const TinyTiff& tiff) {
+    return (uint64_t(tiff.width) * tiff.bitsPerSample + 7) / 8 * tiff.rowsPerStrip;
+}
 
 }  // namespace
 
@@ -36,6 +42,13 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
     const uint32_t countsAt = offsetsAt + rows * 4;
     const uint32_t dataAt = tinyTiffDataOffset(tiff);
     const uint32_t perStrip = uint32_t(stripBytes(tiff) < 4096 ? stripBytes(tiff) : 4096);
+    std::vector<std::string> strips = tiff.strips;
+    uint8_t value = tiff.firstValue;
+    for (uint32_t r = uint32_t(strips.size()); r < rows; ++r) {
+        std::string strip;
+        for (uint32_t i = 0; i < perStrip; ++i) strip.push_back(char(value++));
+        strips.push_back(strip);
+    }
     const Entry entries[kEntries] = {
         {256, 4, 1, tiff.width},
         {257, 4, 1, tiff.height},
@@ -44,8 +57,8 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
         {262, 3, 1, tiff.photometric},
         {273, 4, rows, rows == 1 ? dataAt : offsetsAt},
         {277, 3, 1, 1},
-        {278, 4, 1, 1},
-        {279, 4, rows, rows == 1 ? perStrip : countsAt},
+        {278, 4, 1, tiff.rowsPerStrip},
+        {279, 4, rows, rows == 1 ? uint32_t(strips[0].size()) : countsAt},
     };
     std::string out = "II*";
     out.push_back('\0');
@@ -58,9 +71,12 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
         put32(&out, entry.value);
     }
     put32(&out, 0);
-    for (uint32_t r = 0; r < rows; ++r) put32(&out, dataAt + r * perStrip);
-    for (uint32_t r = 0; r < rows; ++r) put32(&out, perStrip);
-    uint8_t value = tiff.firstValue;
-    for (uint32_t i = 0; i < rows * perStrip; ++i) out.push_back(char(value++));
+    uint32_t at = dataAt;
+    for (const std::string& strip : strips) {
+        put32(&out, at);
+        at += uint32_t(strip.size());
+    }
+    for (const std::string& strip : strips) put32(&out, uint32_t(strip.size()));
+    for (const std::string& strip : strips) out += strip;
     return out;
 }

@@ -145,7 +145,8 @@ std::string explainPreview(std::ifstream& file, const uint8_t* header) {
     PreviewDirectory directory;
     TiffSection section(file, offset, length);
     if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
-    if (directory.bits != 1 && directory.bits != 4 && directory.bits != 8) return bitsNotSupported(directory.bits);
+    const uint32_t bits = directory.bits;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return bitsNotSupported(bits);
     std::string details = compressionByName(directory.compression);
     const std::string colour = colourByName(directory.photometric, directory.samples);
     if (!colour.empty()) details += ", " + colour;

@@ -7,10 +7,12 @@
 #include "filter/host_records.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "toolkit/tiff/decoded_rows.h"
+#include "toolkit/tiff/first_directory.h"
+#include "toolkit/tiff/image_description.h"
 #include "toolkit/tiff/image_layout.h"
 #include "toolkit/tiff/kernel_stream.h"
 #include "toolkit/tiff/tiff_compression.h"
-#include "toolkit/tiff/tiff_header.h"
 #include "toolkit/tiff/tiff_image.h"
 
 namespace {
@@ -26,20 +28,18 @@ struct KernelFileGuard {
     ~KernelFileGuard() { KernelClose(handle); }
 };
 
-// The checks both decoders share: the signature first, so that bytes of another kind never reach a
-// decoder, then only compressions we can name and images whose padded size fits the info record.
-int32_t openImage(int32_t handle, KernelStream* stream, DecoderGuard* decoder, TiffImage* image) {
-    if (!openKernelStream(handle, stream) || !hasTiffSignature(stream)) return ResultBadFormat;
+// The checks both decoders share come first, so that bytes of another kind, a damaged directory or an
+// image too large for a preview never reach a decoder; then only compressions we can name.
+int32_t openImage(int32_t handle, KernelStream* stream, DecoderGuard* decoder, TiffDirectory* directory,
+                  TiffImage* image, DecodedRows* rows) {
+    if (!openKernelStream(handle, stream) || !readFirstDirectory(stream, directory)) return ResultBadFormat;
+    if (compressionName(directory->compression) == nullptr || !describeImage(stream, *directory, image))
+        return ResultBadFormat;
     seekKernelStream(stream, 0);
     TiffDecoder* opened = nullptr;
-    const int32_t result = openTiffDecoder(stream, &opened, image);
+    const int32_t result = openTiffDecoder(stream, *directory, &opened, rows);
     decoder->reset(opened);
-    if (result != ResultSuccess) return result;
-    uint32_t imageSize = 0;
-    if (compressionName(image->compression) == nullptr ||
-        !paddedImageSize(image->width, image->height, image->bitsPerPixel, &imageSize))
-        return ResultBadFormat;
-    return ResultSuccess;
+    return result;
 }
 
 void copyCompressionName(const char* name, char* into) {
@@ -62,17 +62,28 @@ int32_t prepareBitmap(FltBitmap* bitmap, const TiffImage& image) {
     return ResultSuccess;
 }
 
-int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const TiffImage& image) {
-    // As wide as the EPS loader's row buffer, so a host that reads rows at its bitmap's width never
-    // reads past the buffer.
-    const int32_t hostWidth = request->bitmap->width > image.width ? request->bitmap->width : image.width;
-    const uint64_t bufferBytes = uint64_t(hostWidth) * 4 + 16;
-    if (bufferBytes > SIZE_MAX) return ResultNoMemory;
-    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(bufferBytes)]());
-    if (row == nullptr) return ResultNoMemory;
+int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const DecodedRows& layout,
+                    const TiffImage& image) {
+    // The delivered row, and as far as a host that reads rows at its own bitmap's width would read, so
+    // it never reads past the buffer. The conversion writes every delivered byte of every row; only the
+    // bytes past them are zeroed, once.
+    const uint32_t width = uint32_t(image.width);
+    const uint64_t decodedBytes = decodedRowBytes(layout, width);
+    const uint32_t delivered = rowBytes(image.width, image.bitsPerPixel);
+    const FltBitmap& bitmap = *request->bitmap;
+    const int32_t hostBits = bitmap.bitsPerPixel > image.bitsPerPixel && bitmap.bitsPerPixel <= 32
+                                 ? bitmap.bitsPerPixel : image.bitsPerPixel;
+    const uint64_t hostBytes = bitmap.width > 0 ? rowBytes(bitmap.width, hostBits) : 0;
+    const uint64_t bufferBytes = hostBytes > delivered ? hostBytes : delivered;
+    if (bufferBytes > SIZE_MAX || decodedBytes > SIZE_MAX) return ResultNoMemory;
+    std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[size_t(decodedBytes)]);
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(bufferBytes)]);
+    if (decoded == nullptr || row == nullptr) return ResultNoMemory;
+    std::memset(row.get() + delivered, 0, size_t(bufferBytes - delivered));
     for (int32_t index = 0; index < image.height; ++index) {
-        const int32_t decoded = readTiffRow(decoder, index, row.get());
-        if (decoded != ResultSuccess) return decoded;
+        const int32_t read = readTiffRow(decoder, index, decoded.get());
+        if (read != ResultSuccess) return read;
+        convertRow(layout, width, decoded.get(), row.get());
         int32_t flags = kRowFlagsEvery;
         if (index == 0) flags += kRowFlagFirst;
         if (index == image.height - 1) flags += kRowFlagLast;
@@ -88,11 +99,14 @@ int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const T
 FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request) {
     KernelStream stream;
     DecoderGuard decoder;
+    TiffDirectory directory;
     TiffImage image;
-    if (openImage(request->fileHandle, &stream, &decoder, &image) != ResultSuccess) return ResultNotRecognized;
+    DecodedRows rows;
+    if (openImage(request->fileHandle, &stream, &decoder, &directory, &image, &rows) != ResultSuccess)
+        return ResultNotRecognized;
     FltFileInfo* info = request->fileInfo;
     uint32_t imageSize = 0;
-    paddedImageSize(image.width, image.height, image.bitsPerPixel, &imageSize);  // checked by openImage
+    paddedImageSize(image.width, image.height, image.bitsPerPixel, &imageSize);  // checked with the directory
     info->width = image.width;
     info->height = image.height;
     info->bitsPerPixel = image.bitsPerPixel;
@@ -107,10 +121,12 @@ FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
     const KernelFileGuard file{handle};
     KernelStream stream;
     DecoderGuard decoder;
+    TiffDirectory directory;
     TiffImage image;
-    const int32_t opened = openImage(handle, &stream, &decoder, &image);
+    DecodedRows rows;
+    const int32_t opened = openImage(handle, &stream, &decoder, &directory, &image, &rows);
     if (opened != ResultSuccess) return opened;
     const int32_t prepared = prepareBitmap(request->bitmap, image);
     if (prepared != ResultSuccess) return prepared;
-    return deliverRows(request, decoder.get(), image);
+    return deliverRows(request, decoder.get(), rows, image);
 }

@@ -11,7 +11,7 @@ bool paddedImageSize(int32_t width, int32_t height, int32_t bitsPerPixel, uint32
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0) return false;
     const uint64_t stride = (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4;
     const uint64_t total = stride * uint64_t(height);  // at most 2^35 * 2^31: no overflow in 64 bits
-    if (total > UINT32_MAX || stride > kMaxRowBytes) return false;
+    if (total > UINT32_MAX) return false;
     *size = uint32_t(total);
     return true;
 }

@@ -7,12 +7,8 @@ struct TiffImage;
 
 // Bytes of one delivered row, padded to whole bytes only.
 uint32_t rowBytes(int32_t width, int32_t bitsPerPixel);
-// Rows wider than this are refused: decoding one would take buffers of several times its size, which
-// a small compressed file could otherwise make the host's process hold.
-constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
-
 // Bytes of the whole image with every row padded to a multiple of 4; false when that does not fit in
-// 32 bits, a row is wider than kMaxRowBytes, or the geometry is not positive.
+// 32 bits or the geometry is not positive.
 bool paddedImageSize(int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t* size);
 // Zeroes the bits after the last pixel of a 1- or 4-bit row, so rows never carry stray padding.
 void clearRowPadding(uint8_t* row, int32_t width, int32_t bitsPerPixel);

@@ -5,32 +5,29 @@
 #include <new>
 
 #include "filter/result_codes.h"
-#include "toolkit/tiff/image_layout.h"
-#include "toolkit/tiff/tiff_compression.h"
+#include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/tiff_image.h"
 
 struct TiffDecoder {
     TIFF* tiff = nullptr;
-    TiffImage image{};
-    bool tiled = false;
-    bool invertGrey = false;  // MinIsWhite: delivered as black-is-zero like every other grey image
-    uint32_t tileWidth = 0;
-    uint32_t tileLength = 0;
+    TiffDirectory directory{};
+    uint64_t decodedBytes = 0;    // one decoded row
     uint8_t* tile = nullptr;      // one decoded tile
-    uint8_t* tileBand = nullptr;  // one row of tiles, as whole image rows
+    uint8_t* tileBand = nullptr;  // one row of tiles, as whole decoded rows
     int64_t bandTop = -1;         // the first image row the band holds
+    StripRows strips{};  // strips, whole, of every image that is not tiled
     ~TiffDecoder() {
         delete[] tile;
         delete[] tileBand;
+        closeStripRows(&strips);
         if (tiff != nullptr) TIFFClose(tiff);
     }
 };
 
 namespace {
 
-// Memory libtiff may take for one buffer: enough for any strip or tile we deliver, a bound on hostile
-// files that claim huge strips.
-constexpr tmsize_t kMaxSingleAllocation = tmsize_t(256) << 20;
+// Memory libtiff may take for one buffer: the bound the directory check holds every strip and tile to.
+constexpr tmsize_t kMaxSingleAllocation = tmsize_t(kMaxBlockBytes);
 
 KernelStream* streamOf(thandle_t handle) { return static_cast<KernelStream*>(handle); }
 
@@ -75,106 +72,70 @@ TIFF* openQuietly(KernelStream* stream) {
     return tiff;
 }
 
-// Palettes whose entries all fit in 8 bits were written by tools that got the 16-bit scale wrong.
-bool paletteIsEightBit(const uint16_t* red, const uint16_t* green, const uint16_t* blue, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
-        if (red[i] > 255 || green[i] > 255 || blue[i] > 255) return false;
-    return true;
-}
-
-bool copyColourMap(TIFF* tiff, TiffImage* image) {
-    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return false;
-    const int32_t count = 1 << image->bitsPerPixel;
-    const int shift = paletteIsEightBit(red, green, blue, count) ? 0 : 8;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t* entry = image->palette + i * 4;
-        entry[0] = uint8_t(blue[i] >> shift);
-        entry[1] = uint8_t(green[i] >> shift);
-        entry[2] = uint8_t(red[i] >> shift);
-        entry[3] = 0;
-    }
-    image->paletteCount = count;
-    return true;
-}
-
-// Tiled files: tile columns must start on whole bytes (tile widths are multiples of 16 by the format's
-// rule) and one row of tiles must fit the memory bound, since we decode a whole row of tiles at a time.
-bool tileGeometryFits(const TiffDecoder* decoder) {
-    const TiffImage& image = decoder->image;
-    const uint64_t limit = uint64_t(kMaxSingleAllocation);
-    if (decoder->tileWidth == 0 || decoder->tileWidth % 16 != 0) return false;
-    if (decoder->tileLength == 0 || decoder->tileLength > limit) return false;
-    const uint64_t tileRowBytes = uint64_t(decoder->tileWidth) * uint32_t(image.bitsPerPixel) / 8;
-    const uint64_t tileBytes = uint64_t(TIFFTileSize64(decoder->tiff));
-    const uint64_t bandBytes = uint64_t(rowBytes(image.width, image.bitsPerPixel)) * decoder->tileLength;
-    return tileBytes == tileRowBytes * decoder->tileLength && tileBytes <= limit && bandBytes <= limit;
-}
-
-// Accepts exactly the layouts we deliver unchanged or with a grey inversion.
-int32_t describe(TiffDecoder* decoder) {
+// libtiff reads the same directory the shared check passed; where it sees the layout otherwise (its own
+// defaults or repairs), the file is refused rather than read two ways.
+bool agreesWithDirectory(TiffDecoder* decoder) {
     TIFF* tiff = decoder->tiff;
-    TiffImage* image = &decoder->image;
+    const TiffDirectory& d = decoder->directory;
     uint32_t width = 0, height = 0;
-    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, photometric = 0, compression = 1;
+    uint16_t bits = 1, samples = 1, compression = 1;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return ResultBadFormat;
-    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return ResultBadFormat;
-    if (compressionName(compression) == nullptr) return ResultBadFormat;
-    if (samples > 1 && planar != PLANARCONFIG_CONTIG) return ResultBadFormat;
-
-    image->width = int32_t(width);
-    image->height = int32_t(height);
-    image->compression = compression;
-    const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-    if (grey && samples == 1 && (bits == 1 || bits == 4 || bits == 8)) {
-        image->bitsPerPixel = bits;
-        makeGreyPalette(image);
-        decoder->invertGrey = photometric == PHOTOMETRIC_MINISWHITE;
-    } else if (photometric == PHOTOMETRIC_PALETTE && samples == 1 && (bits == 1 || bits == 4 || bits == 8)) {
-        image->bitsPerPixel = bits;
-        if (!copyColourMap(tiff, image)) return ResultBadFormat;
-    } else if (photometric == PHOTOMETRIC_RGB && samples == 3 && bits == 8) {
-        image->bitsPerPixel = 24;
-        image->paletteCount = 0;
-    } else {
-        return ResultBadFormat;
-    }
-    uint32_t imageSize = 0;
-    if (!paddedImageSize(image->width, image->height, image->bitsPerPixel, &imageSize)) return ResultBadFormat;
-
-    decoder->tiled = TIFFIsTiled(tiff) != 0;
-    if (decoder->tiled) {
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &decoder->tileWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &decoder->tileLength);
-        if (!tileGeometryFits(decoder)) return ResultBadFormat;
-    } else if (TIFFScanlineSize64(tiff) != uint64_t(rowBytes(image->width, image->bitsPerPixel))) {
-        return ResultBadFormat;
-    }
-    return ResultSuccess;
+    return width == d.width && height == d.height && bits == d.bitsPerSample && samples == d.samplesPerPixel &&
+           compression == d.compression && (TIFFIsTiled(tiff) != 0) == d.tiled;
 }
 
-// Decodes one row of tiles into whole image rows, which rows are then handed out of.
+// Tiles are decoded a row of tiles at a time, which must fit the memory bound too.
+bool tileGeometryFits(TiffDecoder* decoder) {
+    const TiffDirectory& d = decoder->directory;
+    const uint64_t tileRowBytes = (uint64_t(d.tileWidth) * d.bitsPerSample * d.samplesPerPixel + 7) / 8;
+    const uint64_t tileBytes = uint64_t(TIFFTileSize64(decoder->tiff));
+    return tileBytes == tileRowBytes * d.tileLength && decoder->decodedBytes * d.tileLength <= kMaxBlockBytes;
+}
+
+// Whole strips, as the Windows decoder reads them: a strip whose data is damaged anywhere gives none of
+// its rows on either target.
+int32_t decodeWholeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes) {
+    TIFF* tiff = static_cast<TiffDecoder*>(context)->tiff;
+    const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, out, tmsize_t(bytes));
+    return got >= 0 && uint64_t(got) >= bytes ? ResultSuccess : ResultReadError;
+}
+
+int32_t prepare(TiffDecoder* decoder) {
+    TIFF* tiff = decoder->tiff;
+    const TiffDirectory& d = decoder->directory;
+    if (!agreesWithDirectory(decoder)) return ResultBadFormat;
+    // JPEG's YCbCr comes out of its codec as RGB.
+    if (d.photometric == PHOTOMETRIC_YCBCR && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        return ResultBadFormat;
+    decoder->decodedBytes = decodedRowBytes(expectedRows(d), d.width);
+    if (d.tiled) return tileGeometryFits(decoder) ? ResultSuccess : ResultBadFormat;
+    const uint32_t samplesPerPlane = d.separatePlanes ? 1 : d.samplesPerPixel;
+    if ((uint64_t(d.width) * d.bitsPerSample * samplesPerPlane + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff)))
+        return ResultBadFormat;
+    return openStripRows(&decoder->strips, d, decodeWholeStrip, decoder);
+}
+
+// Decodes one row of tiles into whole decoded rows, which rows are then handed out of.
 int32_t fillTileBand(TiffDecoder* decoder, uint32_t top) {
-    const TiffImage& image = decoder->image;
-    const uint64_t tileRowBytes = uint64_t(decoder->tileWidth) * uint32_t(image.bitsPerPixel) / 8;
-    const uint64_t tileBytes = tileRowBytes * decoder->tileLength;
-    const uint64_t bandRowBytes = rowBytes(image.width, image.bitsPerPixel);
+    const TiffDirectory& d = decoder->directory;
+    const uint32_t pixelBits = uint32_t(d.bitsPerSample) * d.samplesPerPixel;
+    const uint64_t tileRowBytes = (uint64_t(d.tileWidth) * pixelBits + 7) / 8;
+    const uint64_t bandRowBytes = decoder->decodedBytes;
     if (decoder->tile == nullptr) {
-        decoder->tile = new (std::nothrow) uint8_t[size_t(tileBytes)];
-        decoder->tileBand = new (std::nothrow) uint8_t[size_t(bandRowBytes * decoder->tileLength)];
+        decoder->tile = new (std::nothrow) uint8_t[size_t(tileRowBytes * d.tileLength)];
+        decoder->tileBand = new (std::nothrow) uint8_t[size_t(bandRowBytes * d.tileLength)];
         if (decoder->tile == nullptr || decoder->tileBand == nullptr) return ResultNoMemory;
     }
-    for (uint32_t left = 0; left < uint32_t(image.width); left += decoder->tileWidth) {
+    // Tile widths are multiples of 16, so every tile column starts on a whole byte.
+    for (uint32_t left = 0; left < d.width; left += d.tileWidth) {
         if (TIFFReadTile(decoder->tiff, decoder->tile, left, top, 0, 0) < 0) return ResultReadError;
-        const uint64_t offset = uint64_t(left) * uint32_t(image.bitsPerPixel) / 8;
+        const uint64_t offset = uint64_t(left) * pixelBits / 8;
         const uint64_t take = bandRowBytes - offset < tileRowBytes ? bandRowBytes - offset : tileRowBytes;
-        for (uint32_t y = 0; y < decoder->tileLength; ++y)
+        for (uint32_t y = 0; y < d.tileLength; ++y)
             std::memcpy(decoder->tileBand + y * bandRowBytes + offset, decoder->tile + y * tileRowBytes, size_t(take));
     }
     decoder->bandTop = top;
@@ -182,46 +143,36 @@ int32_t fillTileBand(TiffDecoder* decoder, uint32_t top) {
 }
 
 int32_t readTiledRow(TiffDecoder* decoder, uint32_t row, uint8_t* out) {
-    const uint32_t top = row - row % decoder->tileLength;
+    const uint32_t top = row - row % decoder->directory.tileLength;
     if (decoder->bandTop != int64_t(top)) {
         const int32_t filled = fillTileBand(decoder, top);
         if (filled != ResultSuccess) return filled;
     }
-    const uint32_t bytes = rowBytes(decoder->image.width, decoder->image.bitsPerPixel);
-    std::memcpy(out, decoder->tileBand + uint64_t(row - top) * bytes, bytes);
+    std::memcpy(out, decoder->tileBand + uint64_t(row - top) * decoder->decodedBytes, size_t(decoder->decodedBytes));
     return ResultSuccess;
 }
 
 }  // namespace
 
-int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image) {
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        DecodedRows* rows) {
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
+    opened->directory = directory;
     opened->tiff = openQuietly(stream);
-    const int32_t result = opened->tiff == nullptr ? ResultBadFormat : describe(opened);
+    const int32_t result = opened->tiff == nullptr ? ResultBadFormat : prepare(opened);
     if (result != ResultSuccess) {
         delete opened;
         return result;
     }
-    *image = opened->image;
     *decoder = opened;
+    *rows = expectedRows(directory);
     return ResultSuccess;
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->tiled) {
-        const int32_t result = readTiledRow(decoder, uint32_t(row), out);
-        if (result != ResultSuccess) return result;
-    } else if (TIFFReadScanline(decoder->tiff, out, uint32_t(row), 0) < 0) {
-        return ResultReadError;
-    }
-    const TiffImage& image = decoder->image;
-    if (decoder->invertGrey) {
-        const uint32_t bytes = rowBytes(image.width, image.bitsPerPixel);
-        for (uint32_t i = 0; i < bytes; ++i) out[i] = uint8_t(~out[i]);
-    }
-    clearRowPadding(out, image.width, image.bitsPerPixel);
-    return ResultSuccess;
+    if (decoder->directory.tiled) return readTiledRow(decoder, uint32_t(row), out);
+    return readStripRow(&decoder->strips, uint32_t(row), out);
 }
 
 void closeTiffDecoder(TiffDecoder* decoder) { delete decoder; }

@@ -3,6 +3,5 @@
 
 #include <cstdint>
 
-// The name for a compression both decoders read exactly; null for any other (JPEG among them, which
-// neither target decodes the same way).
+// The name for a compression the companion reads; null for any other.
 const char* compressionName(uint16_t compression);

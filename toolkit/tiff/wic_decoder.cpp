@@ -6,8 +6,8 @@
 #include <new>
 
 #include "filter/result_codes.h"
-#include "toolkit/tiff/image_layout.h"
-#include "toolkit/tiff/tiff_header.h"
+#include "toolkit/tiff/strip_rows.h"
+#include "toolkit/tiff/strip_decoder.h"
 #include "toolkit/tiff/tiff_image.h"
 #include "toolkit/tiff/wic_kernel_istream.h"
 
@@ -23,26 +23,35 @@ void releaseAndClear(Interface*& object) {
     object = nullptr;
 }
 
-// How WIC's pixel formats map onto the rows we deliver.
-enum class RowSource { Copy, SwapRedBlue };
-
 struct FormatEntry {
     const GUID* format;
-    int32_t bitsPerPixel;
-    bool indexed;  // palette from the file; otherwise grey (below 24 bits)
-    RowSource source;
+    DecodedRows rows;
 };
 
-// WIC reports 1-bit black and white with 1 = white already, the layout we deliver.
+// WIC's pixel formats as decoded-row layouts. It hands over grey as black-is-zero whatever the file's
+// photometric, 1-bit black and white with 1 = white.
 const FormatEntry kFormats[] = {
-    {&GUID_WICPixelFormatBlackWhite, 1, false, RowSource::Copy},
-    {&GUID_WICPixelFormat1bppIndexed, 1, true, RowSource::Copy},
-    {&GUID_WICPixelFormat4bppGray, 4, false, RowSource::Copy},
-    {&GUID_WICPixelFormat4bppIndexed, 4, true, RowSource::Copy},
-    {&GUID_WICPixelFormat8bppGray, 8, false, RowSource::Copy},
-    {&GUID_WICPixelFormat8bppIndexed, 8, true, RowSource::Copy},
-    {&GUID_WICPixelFormat24bppRGB, 24, false, RowSource::Copy},
-    {&GUID_WICPixelFormat24bppBGR, 24, false, RowSource::SwapRedBlue},
+    {&GUID_WICPixelFormatBlackWhite, {TiffColour::Grey, 1, 1, false, false}},
+    {&GUID_WICPixelFormat2bppGray, {TiffColour::Grey, 2, 1, false, false}},
+    {&GUID_WICPixelFormat4bppGray, {TiffColour::Grey, 4, 1, false, false}},
+    {&GUID_WICPixelFormat8bppGray, {TiffColour::Grey, 8, 1, false, false}},
+    {&GUID_WICPixelFormat16bppGray, {TiffColour::Grey, 16, 1, false, false}},
+    {&GUID_WICPixelFormat1bppIndexed, {TiffColour::Palette, 1, 1, false, false}},
+    {&GUID_WICPixelFormat2bppIndexed, {TiffColour::Palette, 2, 1, false, false}},
+    {&GUID_WICPixelFormat4bppIndexed, {TiffColour::Palette, 4, 1, false, false}},
+    {&GUID_WICPixelFormat8bppIndexed, {TiffColour::Palette, 8, 1, false, false}},
+    {&GUID_WICPixelFormat24bppRGB, {TiffColour::Rgb, 8, 3, false, false}},
+    {&GUID_WICPixelFormat24bppBGR, {TiffColour::Rgb, 8, 3, false, true}},
+    {&GUID_WICPixelFormat32bppRGBA, {TiffColour::Rgb, 8, 4, false, false}},
+    {&GUID_WICPixelFormat32bppBGRA, {TiffColour::Rgb, 8, 4, false, true}},
+    {&GUID_WICPixelFormat32bppPRGBA, {TiffColour::Rgb, 8, 4, false, false}},
+    {&GUID_WICPixelFormat32bppPBGRA, {TiffColour::Rgb, 8, 4, false, true}},
+    {&GUID_WICPixelFormat48bppRGB, {TiffColour::Rgb, 16, 3, false, false}},
+    {&GUID_WICPixelFormat48bppBGR, {TiffColour::Rgb, 16, 3, false, true}},
+    {&GUID_WICPixelFormat64bppRGBA, {TiffColour::Rgb, 16, 4, false, false}},
+    {&GUID_WICPixelFormat64bppPRGBA, {TiffColour::Rgb, 16, 4, false, false}},
+    {&GUID_WICPixelFormat32bppCMYK, {TiffColour::Cmyk, 8, 4, false, false}},
+    {&GUID_WICPixelFormat64bppCMYK, {TiffColour::Cmyk, 16, 4, false, false}},
 };
 
 const FormatEntry* formatEntry(const GUID& format) {
@@ -62,12 +71,16 @@ struct TiffDecoder {
     IStream* stream = nullptr;
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
-    IWICPalette* palette = nullptr;
-    TiffImage image{};
-    RowSource source = RowSource::Copy;
+    TiffDirectory directory{};
+    DecodedRows rows{};
+    uint32_t decodedBytes = 0;
+    // What WIC does not read as libtiff does comes from the companion's own strip decoder.
+    bool ownStrips = false;
+    StripSource strips{};
+    StripRows stripRows{};
     // WIC holds references to the stream until the decoder goes, so release in reverse order of making.
     ~TiffDecoder() {
-        releaseAndClear(palette);
+        closeStripRows(&stripRows);
         releaseAndClear(frame);
         releaseAndClear(decoder);
         releaseAndClear(stream);
@@ -77,26 +90,13 @@ struct TiffDecoder {
 
 namespace {
 
-int32_t copyFilePalette(TiffDecoder* decoder) {
-    HRESULT status = decoder->factory->CreatePalette(&decoder->palette);
-    if (SUCCEEDED(status)) status = decoder->frame->CopyPalette(decoder->palette);
-    if (FAILED(status)) return resultFor(status, ResultBadFormat);
-    WICColor colours[kMaxPaletteEntries] = {};
-    UINT count = 0;
-    if (FAILED(decoder->palette->GetColors(kMaxPaletteEntries, colours, &count))) return ResultBadFormat;
-    TiffImage* image = &decoder->image;
-    const int32_t entries = 1 << image->bitsPerPixel;
-    // Entries the file leaves out stay black, as an index beyond the file's map would show.
-    for (int32_t i = 0; i < entries; ++i) {
-        const WICColor colour = UINT(i) < count ? colours[i] : 0;  // 0xAARRGGBB
-        uint8_t* entry = image->palette + i * 4;
-        entry[0] = uint8_t(colour);
-        entry[1] = uint8_t(colour >> 8);
-        entry[2] = uint8_t(colour >> 16);
-        entry[3] = 0;
-    }
-    image->paletteCount = entries;
-    return ResultSuccess;
+// WIC must hand over the samples the directory describes (in either order of red and blue), so that the
+// shared conversion sees what libtiff would deliver. 4-bit RGB comes as 8-bit, each sample times 17: the
+// rule's own scale.
+bool formatMatches(const DecodedRows& wic, const DecodedRows& expected) {
+    const bool fourBitRgb = expected.colour == TiffColour::Rgb && expected.bitsPerSample == 4;
+    return wic.colour == expected.colour && wic.samplesPerPixel == expected.samplesPerPixel &&
+           (wic.bitsPerSample == expected.bitsPerSample || (fourBitRgb && wic.bitsPerSample == 8));
 }
 
 int32_t describe(TiffDecoder* decoder) {
@@ -104,24 +104,25 @@ int32_t describe(TiffDecoder* decoder) {
     GUID format{};
     if (FAILED(decoder->frame->GetSize(&width, &height)) || FAILED(decoder->frame->GetPixelFormat(&format)))
         return ResultBadFormat;
-    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return ResultBadFormat;
+    const TiffDirectory& d = decoder->directory;
+    if (width != d.width || height != d.height) return ResultBadFormat;
     const FormatEntry* entry = formatEntry(format);
     if (entry == nullptr) return ResultBadFormat;
-    TiffImage* image = &decoder->image;
-    image->width = int32_t(width);
-    image->height = int32_t(height);
-    image->bitsPerPixel = entry->bitsPerPixel;
-    decoder->source = entry->source;
-    if (entry->bitsPerPixel == 24) return ResultSuccess;
-    if (entry->indexed) return copyFilePalette(decoder);
-    makeGreyPalette(image);
+    const DecodedRows expected = expectedRows(d);
+    DecodedRows rows = entry->rows;
+    // Grey with extra samples comes as four samples a pixel, the grey in each of the first three: the
+    // first is the grey sample, the others are dropped as extras.
+    if (expected.colour == TiffColour::Grey && expected.samplesPerPixel > 1 && rows.colour == TiffColour::Rgb &&
+        rows.samplesPerPixel == 4 && rows.bitsPerSample == expected.bitsPerSample)
+        rows = DecodedRows{TiffColour::Grey, rows.bitsPerSample, 4, false, false};
+    else if (!formatMatches(rows, expected))
+        return ResultBadFormat;
+    decoder->rows = rows;
+    decoder->decodedBytes = uint32_t(decodedRowBytes(rows, d.width));
     return ResultSuccess;
 }
 
 int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
-    // The compression code is not among what WIC reports for a frame; read it from the directory.
-    if (!readFirstImageCompression(stream, &decoder->image.compression)) return ResultBadFormat;
-    seekKernelStream(stream, 0);
     HRESULT status = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, &decoder->factory);
     if (FAILED(status)) return resultFor(status, ResultBadFormat);
     decoder->stream = createKernelIStream(stream);
@@ -133,36 +134,40 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
     return describe(decoder);
 }
 
+int32_t open(TiffDecoder* decoder, KernelStream* stream) {
+    const TiffDirectory& d = decoder->directory;
+    // WIC does not read JPEG in TIFF; our own strip decoder stands in where it does not read as libtiff.
+    if (d.compression == 7) return ResultBadFormat;
+    if (!readByOwnStripsOnWindows(d)) return openFrame(decoder, stream);
+    if (!stripDecoderReads(d.compression)) return ResultBadFormat;
+    decoder->ownStrips = true;
+    decoder->rows = expectedRows(d);
+    decoder->strips = StripSource{stream, d};
+    return openStripRows(&decoder->stripRows, d, decodeStrip, &decoder->strips);
+}
+
 }  // namespace
 
-int32_t openTiffDecoder(KernelStream* stream, TiffDecoder** decoder, TiffImage* image) {
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
+                        DecodedRows* rows) {
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
-    const int32_t result = openFrame(opened, stream);
+    opened->directory = directory;
+    const int32_t result = open(opened, stream);
     if (result != ResultSuccess) {
         delete opened;
         return result;
     }
-    *image = opened->image;
     *decoder = opened;
+    *rows = opened->rows;
     return ResultSuccess;
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    const TiffImage& image = decoder->image;
-    const UINT bytes = rowBytes(image.width, image.bitsPerPixel);
-    const WICRect rect = {0, row, image.width, 1};
-    const HRESULT status = decoder->frame->CopyPixels(&rect, bytes, bytes, out);
-    if (FAILED(status)) return resultFor(status, ResultReadError);
-    if (decoder->source == RowSource::SwapRedBlue) {
-        for (UINT i = 0; i + 2 < bytes; i += 3) {
-            const uint8_t blue = out[i];
-            out[i] = out[i + 2];
-            out[i + 2] = blue;
-        }
-    }
-    clearRowPadding(out, image.width, image.bitsPerPixel);
-    return ResultSuccess;
+    if (decoder->ownStrips) return readStripRow(&decoder->stripRows, uint32_t(row), out);
+    const WICRect rect = {0, row, int32_t(decoder->directory.width), 1};
+    const HRESULT status = decoder->frame->CopyPixels(&rect, decoder->decodedBytes, decoder->decodedBytes, out);
+    return FAILED(status) ? resultFor(status, ResultReadError) : ResultSuccess;
 }
 
 void closeTiffDecoder(TiffDecoder* decoder) { delete decoder; }
