@@ -7,9 +7,10 @@ enum class VectorPath { Scalar, Sse2, Avx2 };
 // The helpers below have internal linkage on purpose: files built with wider instruction sets include
 // this header too, and a shared inline copy from one of them could end up serving every caller.
 
-// 256-bit code is left out of 32-bit Windows builds: the compiler there does not realign the stack
-// for spilled 256-bit values, so such code could fault on an aligned move.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(_WIN32)
+// 256-bit code on Windows only where the build assembles every vector move as an unaligned one
+// (ZP_UNALIGNED_VECTOR_MOVES): the stack there is aligned to 16 bytes at most, and a compiler that spills
+// a 256-bit value with an aligned move to a slot it has not realigned makes code that faults.
+#if (defined(__x86_64__) || defined(__i386__)) && (!defined(_WIN32) || defined(ZP_UNALIGNED_VECTOR_MOVES))
 #define ZP_HAVE_AVX2_PATHS 1
 #else
 #define ZP_HAVE_AVX2_PATHS 0

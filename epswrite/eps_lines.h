@@ -15,5 +15,7 @@ struct LineOutput {
     bool cameUpShort;
 };
 
+// Writes length bytes of text, line end included; true when the kernel took every byte.
+bool writeLine(LineOutput* output, const char* text, uint32_t length);
 // Writes a zero-terminated text, line end included; true when the kernel took every byte.
 bool writeLineText(LineOutput* output, const char* text);

@@ -8,12 +8,12 @@
 
 namespace {
 
-// Finishes the digits in the line buffer with the line end and writes the line.
+// Finishes the digits in the line buffer with the line end and writes the line. Speed: the length is
+// known here, so the line is not measured again.
 bool writeDigitLine(LineOutput* output, char* lineBuffer, char* digitsEnd) {
     digitsEnd[0] = kLineEnd[0];
     digitsEnd[1] = kLineEnd[1];
-    digitsEnd[2] = '\0';
-    return writeLineText(output, lineBuffer);
+    return writeLine(output, lineBuffer, uint32_t(digitsEnd + 2 - lineBuffer));
 }
 
 }  // namespace

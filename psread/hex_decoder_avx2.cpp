@@ -30,9 +30,9 @@ inline uint32_t packThirtyTwo(const uint8_t* bytes, __m128i* packed) {
 
 // Runs of clean digits, thirty-two at a time, in a loop without calls so that its constants stay in
 // registers; stops at the first step that is not all clean or lacks room in the stretch or the row.
-void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget, DecodePosition* at) {
+void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
     uint32_t used = at->used;
-    uint64_t digits = at->digits;
+    uint32_t digits = at->digits;
     while (count - used >= 32 && digitTarget - digits >= 32) {
         __m128i packed;
         if (packThirtyTwo(bytes + used, &packed) != 0xFFFFFFFFu) break;
@@ -49,7 +49,7 @@ void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t
 // bytes after them left as they are, and the scalar rules take the rest up to and including the first
 // byte that is not a clean digit, then the skipped bytes that follow it (a line end) while the row
 // wants digits: the same steps as the 128-bit path, in one pass over the bytes.
-void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                          DecodePosition* at) {
     __m128i packed;
     const uint32_t clean = packThirtyTwo(bytes + at->used, &packed);
@@ -68,25 +68,27 @@ void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uin
     finishMixedStep(bytes, count, row, digitTarget, firstOther, pairDigits, at);
 }
 
+// The digits that fit in one window of the row; digitTarget counts from the window's start.
+void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
+    while (at->used < count && at->digits < digitTarget) {
+        if (needsScalarStep(count, digitTarget, *at)) {
+            decodeScalarStep(bytes, count, row, digitTarget, at);
+        } else if (count - at->used >= 32 && digitTarget - at->digits >= 32) {
+            decodeCleanRun(bytes, count, row, digitTarget, at);
+            if (count - at->used >= 32 && digitTarget - at->digits >= 32) {
+                decodeThirtyTwoStep(bytes, count, row, digitTarget, at);
+            }
+        } else {
+            decodeSixteenStep(bytes, count, row, digitTarget, at);
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t decodeHexDigitsAvx2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                              uint64_t digitTarget) {
-    DecodePosition at = {0, *digitCount};
-    while (at.used < count && at.digits < digitTarget) {
-        if (needsScalarStep(count, digitTarget, at)) {
-            decodeScalarStep(bytes, count, row, digitTarget, &at);
-        } else if (count - at.used >= 32 && digitTarget - at.digits >= 32) {
-            decodeCleanRun(bytes, count, row, digitTarget, &at);
-            if (count - at.used >= 32 && digitTarget - at.digits >= 32) {
-                decodeThirtyTwoStep(bytes, count, row, digitTarget, &at);
-            }
-        } else {
-            decodeSixteenStep(bytes, count, row, digitTarget, &at);
-        }
-    }
-    *digitCount = at.digits;
-    return at.used;
+    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow, kWindowDigits);
 }
 
 #endif

@@ -29,10 +29,21 @@ static inline __m128i packDigitPairs(__m128i values) {
 
 static inline bool isSkippedByte(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
 
+// Where a wide path stands: bytes used, and digits counted from the start of the window of the row it
+// decodes into (see decodeInWindows).
 struct DecodePosition {
     uint32_t used;
-    uint64_t digits;
+    uint32_t digits;
 };
+
+// The scalar rules over count bytes from at->used, in the window.
+static inline uint32_t decodeScalarInWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
+                                            DecodePosition* at) {
+    uint64_t digits = at->digits;
+    const uint32_t used = decodeHexDigitsScalar(bytes + at->used, count, row, &digits, digitTarget);
+    at->digits = uint32_t(digits);
+    return used;
+}
 
 // The first frontBytes lanes of packed over old: the row bytes after the clean pairs stay as they were.
 static inline __m128i frontBytesOver(__m128i packed, __m128i old, uint32_t frontBytes) {
@@ -45,12 +56,12 @@ static inline __m128i frontBytesOver(__m128i packed, __m128i old, uint32_t front
 // a line end right behind whole pairs is only skipped; anything else takes the scalar rules up to and
 // including the first byte that is not a clean digit; then the skipped bytes that follow it (a line
 // end) while the row wants digits.
-static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                    uint32_t firstOther, uint32_t pairDigits, DecodePosition* at) {
     at->used += pairDigits;
     at->digits += pairDigits;
     if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
-        at->used += decodeHexDigitsScalar(bytes + at->used, firstOther - pairDigits + 1, row, &at->digits, digitTarget);
+        at->used += decodeScalarInWindow(bytes, firstOther - pairDigits + 1, row, digitTarget, at);
     }
     while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
 }
@@ -59,7 +70,7 @@ static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t
 // eight row bytes at once. Otherwise the clean pairs in front go in at once, with the row bytes after
 // them left as they are, and the scalar rules take the next byte up to the first one that is not a
 // clean digit, then the skipped bytes that follow it (a line end), as long as the row wants digits.
-static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                      DecodePosition* at) {
     __m128i values;
     const uint32_t clean = cleanDigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at->used)), &values);
@@ -82,12 +93,36 @@ static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8
 
 // What a wide step cannot take: a pair split by a break takes its second digit by the scalar rules,
 // and the last few bytes of a stretch or digits of a row go by the scalar rules as a whole.
-static inline bool needsScalarStep(uint32_t count, uint64_t digitTarget, const DecodePosition& at) {
+static inline bool needsScalarStep(uint32_t count, uint32_t digitTarget, const DecodePosition& at) {
     return (at.digits & 1) != 0 || count - at.used < 16 || digitTarget - at.digits < 16;
 }
 
-static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t digitTarget,
+static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                     DecodePosition* at) {
     const uint32_t stretch = (at->digits & 1) != 0 ? 1 : count - at->used;
-    at->used += decodeHexDigitsScalar(bytes + at->used, stretch, row, &at->digits, digitTarget);
+    at->used += decodeScalarInWindow(bytes, stretch, row, digitTarget, at);
+}
+
+// Speed: the wide paths count digits in 32 bits, which a 32-bit build keeps in single registers. Each
+// round decodes into a window of the row that starts at the pair boundary at or before the digit count
+// and holds at most kWindowDigits digits; a row longer than that takes several rounds. A window's end
+// is no boundary of the byte rules, since every path decodes alike however the text is split.
+constexpr uint32_t kWindowDigits = uint32_t(1) << 30;
+
+// decodeWindow(bytes, count, window, windowTarget, &at) decodes as far as it can in one window of at most
+// windowDigits digits (kWindowDigits; tests take small ones).
+template <typename DecodeWindow>
+static inline uint32_t decodeInWindows(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
+                                       uint64_t digitTarget, DecodeWindow decodeWindow, uint32_t windowDigits) {
+    uint32_t used = 0;
+    while (used < count && *digitCount < digitTarget) {
+        const uint64_t start = *digitCount & ~uint64_t(1);
+        const uint64_t room = digitTarget - start;
+        DecodePosition at = {0, uint32_t(*digitCount - start)};
+        decodeWindow(bytes + used, count - used, row + (start >> 1), room < windowDigits ? uint32_t(room) : windowDigits,
+                     &at);
+        used += at.used;
+        *digitCount = start + at.digits;
+    }
+    return used;
 }

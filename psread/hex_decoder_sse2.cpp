@@ -20,26 +20,28 @@ bool decodeThirtyTwoDigits(const uint8_t* text, uint8_t* rowBytes) {
     return true;
 }
 
+// The digits that fit in one window of the row; digitTarget counts from the window's start.
+void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
+    while (at->used < count && at->digits < digitTarget) {
+        if (needsScalarStep(count, digitTarget, *at)) {
+            decodeScalarStep(bytes, count, row, digitTarget, at);
+            continue;
+        }
+        if (count - at->used >= 32 && digitTarget - at->digits >= 32 &&
+            decodeThirtyTwoDigits(bytes + at->used, row + (at->digits >> 1))) {
+            at->used += 32;
+            at->digits += 32;
+            continue;
+        }
+        decodeSixteenStep(bytes, count, row, digitTarget, at);
+    }
+}
+
 }  // namespace
 
 uint32_t decodeHexDigitsSse2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                              uint64_t digitTarget) {
-    DecodePosition at = {0, *digitCount};
-    while (at.used < count && at.digits < digitTarget) {
-        if (needsScalarStep(count, digitTarget, at)) {
-            decodeScalarStep(bytes, count, row, digitTarget, &at);
-            continue;
-        }
-        if (count - at.used >= 32 && digitTarget - at.digits >= 32 &&
-            decodeThirtyTwoDigits(bytes + at.used, row + (at.digits >> 1))) {
-            at.used += 32;
-            at.digits += 32;
-            continue;
-        }
-        decodeSixteenStep(bytes, count, row, digitTarget, &at);
-    }
-    *digitCount = at.digits;
-    return at.used;
+    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow, kWindowDigits);
 }
 
 #endif

@@ -93,7 +93,7 @@ TEST(KernelFiles, AFailedFlushIsReportedByTheNextWriteAndTheClose) {
     // A write large enough to flush on its own reports its own failure, and the error sticks.
     handle = KernelOpen(file.c_str(), kCreateFlags, kPermissionWrite);
     ASSERT_GE(handle, 0);
-    const std::string large(200 * 1024, 'x');
+    const std::string large(1024 * 1024, 'x');
     EXPECT_LT(writeText(handle, large), int32_t(large.size()));
     KernelTestFailSystemWrites(0);
     EXPECT_EQ(writeText(handle, "later"), 0);

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Speed: binary rows are read many at a time, in blocks of about this size, so that the file is read in
+// a few large system calls rather than one or two for each row.
+constexpr size_t kReadBlockSize = 256 * 1024;
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -52,7 +56,11 @@ public:
         width_ = width;
         height_ = height;
         channels_ = channels;
-        if (!plain_) raw_.resize(size_t(width) * size_t(channels) * (maxValue > 255 ? 2 : 1));
+        if (plain_) return;
+        rowBytes_ = size_t(width) * size_t(channels) * (maxValue > 255 ? 2 : 1);
+        rowsPerBlock_ = kReadBlockSize / rowBytes_ > 0 ? kReadBlockSize / rowBytes_ : 1;
+        rowsLeft_ = size_t(height);
+        raw_.resize(rowsPerBlock_ * rowBytes_);
     }
 
     bool readRow(uint8_t* samples) override {
@@ -73,25 +81,43 @@ private:
     }
 
     bool readBinaryRow(uint8_t* samples, size_t count) {
-        if (std::fread(raw_.data(), 1, raw_.size(), file_.get()) != raw_.size()) return fail("the file ends early");
+        if (nextInBlock_ == rowsInBlock_ && !readBlock()) return fail("the file ends early");
+        const uint8_t* raw = raw_.data() + nextInBlock_ * rowBytes_;
+        ++nextInBlock_;
         // Speed: one-byte samples on the full 0..255 scale are already what the module takes.
         if (maxValue_ == 255) {
-            std::memcpy(samples, raw_.data(), count);
+            std::memcpy(samples, raw, count);
             return true;
         }
         const bool wide = maxValue_ > 255;
         for (size_t i = 0; i < count; ++i) {
             // Two-byte samples are stored most significant byte first.
-            const uint32_t value = wide ? uint32_t(raw_[2 * i]) << 8 | raw_[2 * i + 1] : raw_[i];
+            const uint32_t value = wide ? uint32_t(raw[2 * i]) << 8 | raw[2 * i + 1] : raw[i];
             if (value > maxValue_) return fail("a sample is above the file's maxval");
             samples[i] = scaleSample(value, maxValue_);
         }
         return true;
     }
 
+    // The next block of whole rows, never reading beyond the image's last row; the rows of a file cut
+    // short are delivered up to the last whole one.
+    bool readBlock() {
+        const size_t wanted = rowsLeft_ < rowsPerBlock_ ? rowsLeft_ : rowsPerBlock_;
+        const size_t rows = std::fread(raw_.data(), 1, wanted * rowBytes_, file_.get()) / rowBytes_;
+        rowsLeft_ -= rows;
+        rowsInBlock_ = rows;
+        nextInBlock_ = 0;
+        return rows > 0;
+    }
+
     FilePointer file_;
     bool plain_;
     uint32_t maxValue_;
+    size_t rowBytes_ = 0;
+    size_t rowsPerBlock_ = 0;
+    size_t rowsLeft_ = 0;  // rows of the image not yet read from the file
+    size_t rowsInBlock_ = 0;
+    size_t nextInBlock_ = 0;
     std::vector<uint8_t> raw_;
 };
 

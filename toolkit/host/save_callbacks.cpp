@@ -61,15 +61,15 @@ int32_t FLT_CALL fetchGreyRow(FltBitmap* bitmap, FltBitmap* converted, uint8_t* 
         return ResultNotRecognized;
     }
     ImageReader& reader = *session->reader;
-    uint8_t* samples = session->samples.get();
+    // Grey rows are read straight into the module's buffer; colour ones are converted from the samples.
+    const bool grey = reader.channels() == 1;
+    uint8_t* samples = grey ? rowBuffer : session->samples.get();
     if (!reader.readRow(samples)) {
         session->error = reader.error();
         return ResultNotRecognized;
     }
     const int32_t width = reader.width();
-    if (reader.channels() == 1) {
-        for (int32_t x = 0; x < width; ++x) rowBuffer[x] = samples[x];
-    } else {
+    if (!grey) {
         for (int32_t x = 0; x < width; ++x)
             rowBuffer[x] = lumaGrey(samples[3 * x], samples[3 * x + 1], samples[3 * x + 2]);
     }

@@ -27,31 +27,30 @@ constexpr int kSlots = 1024;
 constexpr size_t kMaxPathBytes = 4096;
 enum SlotState : int { kFree = 0, kClaimed = 1, kLive = 2 };
 
-struct Slot {
-    std::atomic<int> state{kFree};
-    char path[kMaxPathBytes];
-};
-
-Slot slots[kSlots];
+// States and names in two tables: a scan of the states touches one page, and a name's page is touched only
+// when a slot is claimed, so the four megabytes of names cost nothing resident until used. Both are zero
+// (kFree) by static initialisation, with no constructor run at start-up.
+std::atomic<int> slotStates[kSlots];
+char slotPaths[kSlots][kMaxPathBytes];
 
 int claimSlot(const std::string& path) {
     if (path.size() >= kMaxPathBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
         int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kClaimed)) continue;
-        std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+        if (!slotStates[i].compare_exchange_strong(expected, kClaimed)) continue;
+        std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
         return i;
     }
     return -1;
 }
 
 void removeLiveFiles() {
-    for (Slot& slot : slots) {
-        if (slot.state.load() != kLive) continue;
+    for (int i = 0; i < kSlots; ++i) {
+        if (slotStates[i].load() != kLive) continue;
 #if defined(_WIN32)
-        DeleteFileA(slot.path);
+        DeleteFileA(slotPaths[i]);
 #else
-        ::unlink(slot.path);
+        ::unlink(slotPaths[i]);
 #endif
     }
 }
@@ -131,12 +130,12 @@ int createTemporaryFile(const std::string& folder, TemporaryFile* file) {
         const int descriptor = createNewFile(path);
         if (descriptor < 0) {
             const int reason = errno;
-            slots[slot].state.store(kFree);
+            slotStates[slot].store(kFree);
             errno = reason;
             if (reason == EEXIST) continue;  // someone else's file: never touched, another name tried
             return -1;
         }
-        slots[slot].state.store(kLive);
+        slotStates[slot].store(kLive);
         file->path = path;
         file->slot = slot;
         return descriptor;
@@ -150,7 +149,7 @@ void removeTemporaryFile(TemporaryFile* file) {
     {
         SignalsHeld held;
         std::remove(file->path.c_str());
-        slots[file->slot].state.store(kFree);
+        slotStates[file->slot].store(kFree);
     }
     file->slot = -1;
     file->path.clear();
@@ -169,7 +168,7 @@ bool renameTemporaryFile(TemporaryFile* file, const std::string& target, std::st
         return false;
     }
 #endif
-    slots[file->slot].state.store(kFree);
+    slotStates[file->slot].store(kFree);
     file->slot = -1;
     file->path.clear();
     return true;

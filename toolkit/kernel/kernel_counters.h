@@ -28,3 +28,13 @@ inline bool countAndCheck(std::atomic<int32_t>& count, const std::atomic<int32_t
     const int32_t at = armedAt.load();
     return at != 0 && n == at;
 }
+
+// The same for an event that comes once for every line a save writes, where a locked add would cost a
+// tenth of the save's time: a plain load and store. Exact for events on one thread at a time, which is
+// how tests count and arm them; events on several threads at once may be counted fewer.
+inline bool countFrequentAndCheck(std::atomic<int32_t>& count, const std::atomic<int32_t>& armedAt) {
+    const int32_t n = count.load(std::memory_order_relaxed) + 1;
+    count.store(n, std::memory_order_relaxed);
+    const int32_t at = armedAt.load(std::memory_order_relaxed);
+    return at != 0 && n == at;
+}

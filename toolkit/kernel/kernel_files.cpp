@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kBufferSize = 64 * 1024;
+// Speed: large enough that a long file goes through in few system calls, which cost most where each
+// one passes through a compatibility layer.
+constexpr uint32_t kBufferSize = 256 * 1024;
 constexpr int32_t kMaxHandles = 4096;
 
 struct KernelFile {
@@ -249,8 +251,27 @@ struct IoHooks {
     KernelCloseHook close;
 };
 
+constexpr IoHooks kDefaultHooks = {&openFile, &readFile, &writeFile, &seekFile, &closeFile};
+
 // Hooks act on the calling thread's file calls alone, so delegations on several threads stay apart.
-thread_local IoHooks currentHooks = {&openFile, &readFile, &writeFile, &seekFile, &closeFile};
+thread_local IoHooks currentHooks = kDefaultHooks;
+
+// Speed: how many threads have hooks other than the defaults. While none has, a call takes the defaults
+// without looking up the calling thread's own, a lookup that is a library call on some targets and would
+// come once for every line written. Only the thread itself changes its hooks, so it always sees its own
+// count; a thread that ends with hooks exchanged leaves the count raised, which costs speed only.
+std::atomic<int32_t> threadsWithOwnHooks{0};
+
+bool areDefault(const IoHooks& hooks) {
+    return hooks.open == kDefaultHooks.open && hooks.read == kDefaultHooks.read &&
+           hooks.write == kDefaultHooks.write && hooks.seek == kDefaultHooks.seek &&
+           hooks.close == kDefaultHooks.close;
+}
+
+const IoHooks& callingThreadHooks() {
+    if (threadsWithOwnHooks.load(std::memory_order_relaxed) == 0) return kDefaultHooks;
+    return currentHooks;
+}
 
 template <typename Hook>
 void swapSlot(void** slot, Hook& hook) {
@@ -263,17 +284,17 @@ void swapSlot(void** slot, Hook& hook) {
 }  // namespace
 
 extern "C" int32_t FLT_CALL KernelOpen(const char* name, int32_t openFlags, int32_t permission) {
-    return currentHooks.open(name, openFlags, permission);
+    return callingThreadHooks().open(name, openFlags, permission);
 }
 
 extern "C" int32_t FLT_CALL KernelRead(int32_t handle, void* buffer, uint32_t count) {
-    return currentHooks.read(handle, buffer, count);
+    return callingThreadHooks().read(handle, buffer, count);
 }
 
 extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
     KernelCounters& counters = kernelCounters();
-    const KernelWriteHook write = currentHooks.write;
-    if (!countAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
+    const KernelWriteHook write = callingThreadHooks().write;
+    if (!countFrequentAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
     // The armed short write stores one byte fewer and, unless a test turned that off, leaves the handle
     // in error, as a full disk does.
     const int32_t stored = write(handle, buffer, count - 1);
@@ -282,26 +303,26 @@ extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint
 }
 
 extern "C" int32_t FLT_CALL KernelSeek(int32_t handle, int32_t offset, int32_t origin) {
-    return currentHooks.seek(handle, offset, origin);
+    return callingThreadHooks().seek(handle, offset, origin);
 }
 
 extern "C" int32_t FLT_CALL KernelClose(int32_t handle) {
-    return currentHooks.close(handle);
+    return callingThreadHooks().close(handle);
 }
 
 extern "C" int32_t FLT_CALL KernelSwapIoHooks(void** open, void** read, void** write, void** seek, void** close) {
+    const bool wereDefault = areDefault(currentHooks);
     swapSlot(open, currentHooks.open);
     swapSlot(read, currentHooks.read);
     swapSlot(write, currentHooks.write);
     swapSlot(seek, currentHooks.seek);
     swapSlot(close, currentHooks.close);
+    const bool areNowDefault = areDefault(currentHooks);
+    if (wereDefault && !areNowDefault) threadsWithOwnHooks.fetch_add(1);
+    if (!wereDefault && areNowDefault) threadsWithOwnHooks.fetch_sub(1);
     return 1;
 }
 
 extern "C" int32_t FLT_CALL KernelTestHooksAreDefault(void) {
-    const IoHooks& hooks = currentHooks;
-    return hooks.open == &openFile && hooks.read == &readFile && hooks.write == &writeFile &&
-                   hooks.seek == &seekFile && hooks.close == &closeFile
-               ? 1
-               : 0;
+    return areDefault(currentHooks) ? 1 : 0;
 }
