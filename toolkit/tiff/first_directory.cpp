@@ -65,8 +65,7 @@ uint32_t word32(const uint8_t* bytes, bool little) {
                   : uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
 }
 
-// Bytes per value of the classic TIFF field types; 0 for a type the format does not define, whose entry
-// both decoders skip.
+// Bytes per value of the classic TIFF field types; 0 for a type the format does not define.
 uint32_t typeSize(uint16_t type) {
     static const uint8_t sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
     return type < sizeof sizes ? sizes[type] : 0;
@@ -130,7 +129,8 @@ bool readEntries(Reader* reader, uint64_t directoryAt) {
             if (dataAt + dataBytes > stream->size) return false;  // every entry's data inside the file
         }
         Entry* wanted = entryFor(reader, tag);
-        if (wanted == nullptr || typeSize(type) == 0) continue;
+        if (wanted == nullptr) continue;
+        if (typeSize(type) == 0) return false;  // libtiff refuses a tag it needs in a type it does not know
         *wanted = Entry{true, type, values, dataAt};
     }
     return true;
@@ -254,7 +254,9 @@ bool checkLayout(Reader* reader, TiffDirectory* d) {
     uint32_t imageSize = 0;
     if (!paddedImageSize(int32_t(d->width), int32_t(d->height), deliveredBitsPerPixel(*d), &imageSize)) return false;
 
-    d->tiled = entry(*reader, kTileWidth).present || entry(*reader, kTileOffsets).present;
+    // Any tile tag makes libtiff read the image as tiled.
+    d->tiled = entry(*reader, kTileWidth).present || entry(*reader, kTileLength).present ||
+               entry(*reader, kTileOffsets).present || entry(*reader, kTileByteCounts).present;
     // Our own strip decoder reads no tiles: such previews are not written, and are refused on both targets.
     if (d->tiled && readByOwnStripsOnWindows(*d)) return false;
     if (d->tiled) {
@@ -322,7 +324,8 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
 }
 
 bool readByOwnStripsOnWindows(const TiffDirectory& d) {
-    return d.separatePlanes || (d.colour == TiffColour::Grey && d.bitsPerSample == 2) ||
+    const bool grey = d.colour == TiffColour::Grey;
+    return d.separatePlanes || (grey && (d.bitsPerSample == 2 || d.samplesPerPixel > 1)) ||
            (d.bitsPerSample == 16 && !d.littleEndian);
 }
 

@@ -43,8 +43,8 @@ struct TiffDirectory {
 bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory);
 
 // The kinds the Windows Imaging Component does not read as libtiff does: planes stored apart (which it
-// does not read), 2-bit grey (which it refuses) and 16-bit samples of big-endian files (which it hands over
-// in the file's order). On Windows they come from the companion's own strip decoder, which reads no
+// does not read), 2-bit grey (which it refuses), grey with extra samples (whose differencing it undoes
+// wrongly) and 16-bit samples of big-endian files (which it hands over in the file's order). On Windows they come from the companion's own strip decoder, which reads no
 // tiles, so tiled ones are refused on both targets.
 bool readByOwnStripsOnWindows(const TiffDirectory& directory);
 

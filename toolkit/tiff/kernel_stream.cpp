@@ -3,9 +3,30 @@
 
 #include "kernel/kernel_services.h"
 
+namespace {
+
+bool byteReadableAt(int32_t handle, int32_t at) {
+    uint8_t byte;
+    return KernelSeek(handle, at, kSeekFromStart) == at && KernelRead(handle, &byte, 1) == 1;
+}
+
+}  // namespace
+
 bool openKernelStream(int32_t handle, KernelStream* stream) {
-    const int32_t end = KernelSeek(handle, 0, kSeekFromEnd);
+    int32_t end = KernelSeek(handle, 0, kSeekFromEnd);
     if (end < 0) return false;
+    // A window may claim more than the file behind it holds; the stream ends where the bytes do, so that
+    // the directory check sees strips past them as the decoders would.
+    if (end > 0 && !byteReadableAt(handle, end - 1)) {
+        int32_t readable = 0;  // bytes before this one can be read; the one at end cannot
+        while (readable < end) {
+            const int32_t middle = readable + (end - readable) / 2;
+            if (byteReadableAt(handle, middle))
+                readable = middle + 1;
+            else
+                end = middle;
+        }
+    }
     if (KernelSeek(handle, 0, kSeekFromStart) != 0) return false;
     *stream = KernelStream{handle, uint32_t(end), 0, 0};
     return true;

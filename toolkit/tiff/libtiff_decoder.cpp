@@ -5,17 +5,20 @@
 #include <new>
 
 #include "filter/result_codes.h"
+#include "toolkit/tiff/strip_decoder.h"
 #include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/tiff_image.h"
 
 struct TiffDecoder {
     TIFF* tiff = nullptr;
+    KernelStream* stream = nullptr;
     TiffDirectory directory{};
     uint64_t decodedBytes = 0;    // one decoded row
     uint8_t* tile = nullptr;      // one decoded tile
     uint8_t* tileBand = nullptr;  // one row of tiles, as whole decoded rows
     int64_t bandTop = -1;         // the first image row the band holds
     StripRows strips{};  // strips, whole, of every image that is not tiled
+    StripSource ownStrips{};  // Deflate strips, which our own strip decoder reads
     ~TiffDecoder() {
         delete[] tile;
         delete[] tileBand;
@@ -100,6 +103,9 @@ bool tileGeometryFits(TiffDecoder* decoder) {
 // its rows on either target.
 int32_t decodeWholeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t bytes) {
     TIFF* tiff = static_cast<TiffDecoder*>(context)->tiff;
+    // libtiff's Deflate codec may report a damaged strip whole without writing all of it; what it leaves
+    // is zeros, never the memory's earlier contents.
+    std::memset(out, 0, size_t(bytes));
     const tmsize_t got = TIFFReadEncodedStrip(tiff, strip, out, tmsize_t(bytes));
     return got >= 0 && uint64_t(got) >= bytes ? ResultSuccess : ResultReadError;
 }
@@ -116,6 +122,12 @@ int32_t prepare(TiffDecoder* decoder) {
     const uint32_t samplesPerPlane = d.separatePlanes ? 1 : d.samplesPerPixel;
     if ((uint64_t(d.width) * d.bitsPerSample * samplesPerPlane + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff)))
         return ResultBadFormat;
+    // libtiff's Deflate codec hands a damaged strip over whole with bytes it did not decode; our own
+    // decoder, the one Windows uses, decodes what the stream holds, so both targets agree.
+    if (d.compression == 8 || d.compression == 32946) {
+        decoder->ownStrips = StripSource{decoder->stream, d};
+        return openStripRows(&decoder->strips, d, decodeStrip, &decoder->ownStrips);
+    }
     return openStripRows(&decoder->strips, d, decodeWholeStrip, decoder);
 }
 
@@ -132,6 +144,7 @@ int32_t fillTileBand(TiffDecoder* decoder, uint32_t top) {
     }
     // Tile widths are multiples of 16, so every tile column starts on a whole byte.
     for (uint32_t left = 0; left < d.width; left += d.tileWidth) {
+        std::memset(decoder->tile, 0, size_t(tileRowBytes * d.tileLength));  // as for strips
         if (TIFFReadTile(decoder->tiff, decoder->tile, left, top, 0, 0) < 0) return ResultReadError;
         const uint64_t offset = uint64_t(left) * pixelBits / 8;
         const uint64_t take = bandRowBytes - offset < tileRowBytes ? bandRowBytes - offset : tileRowBytes;
@@ -159,6 +172,7 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
     TiffDecoder* opened = new (std::nothrow) TiffDecoder;
     if (opened == nullptr) return ResultNoMemory;
     opened->directory = directory;
+    opened->stream = stream;
     opened->tiff = openQuietly(stream);
     const int32_t result = opened->tiff == nullptr ? ResultBadFormat : prepare(opened);
     if (result != ResultSuccess) {

@@ -1,7 +1,8 @@
 // The companion's own decoder of single strips, for what the Windows Imaging Component does not read or
-// reads otherwise than libtiff: planes stored apart, 2-bit grey, 16-bit samples in big-endian order.
-// Uncompressed, PackBits, LZW or Deflate, with or without horizontal differencing; it decodes as libtiff
-// does, so both targets give the same rows.
+// reads otherwise than libtiff (see readByOwnStripsOnWindows), and on every target for Deflate strips,
+// whose damaged data libtiff's codec hands over with bytes it did not decode. Uncompressed, PackBits, LZW
+// or Deflate, with or without horizontal differencing; it decodes as libtiff does, so both targets give
+// the same rows.
 #pragma once
 
 #include <cstdint>

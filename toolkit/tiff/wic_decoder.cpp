@@ -108,17 +108,9 @@ int32_t describe(TiffDecoder* decoder) {
     if (width != d.width || height != d.height) return ResultBadFormat;
     const FormatEntry* entry = formatEntry(format);
     if (entry == nullptr) return ResultBadFormat;
-    const DecodedRows expected = expectedRows(d);
-    DecodedRows rows = entry->rows;
-    // Grey with extra samples comes as four samples a pixel, the grey in each of the first three: the
-    // first is the grey sample, the others are dropped as extras.
-    if (expected.colour == TiffColour::Grey && expected.samplesPerPixel > 1 && rows.colour == TiffColour::Rgb &&
-        rows.samplesPerPixel == 4 && rows.bitsPerSample == expected.bitsPerSample)
-        rows = DecodedRows{TiffColour::Grey, rows.bitsPerSample, 4, false, false};
-    else if (!formatMatches(rows, expected))
-        return ResultBadFormat;
-    decoder->rows = rows;
-    decoder->decodedBytes = uint32_t(decodedRowBytes(rows, d.width));
+    if (!formatMatches(entry->rows, expectedRows(d))) return ResultBadFormat;
+    decoder->rows = entry->rows;
+    decoder->decodedBytes = uint32_t(decodedRowBytes(entry->rows, d.width));
     return ResultSuccess;
 }
 
