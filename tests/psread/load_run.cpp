@@ -4,6 +4,7 @@
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
 #include "tests/support/test_files.h"
+#include "toolkit/host/filter_requests.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 int32_t FLT_CALL recordRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,
@@ -25,13 +26,12 @@ LoadRun loadFile(const std::string& path, const LoadSetup& setup) {
     run.log.stopResult = setup.stopResult;
     run.log.journal = setup.journal;
     run.log.bitmap = &run.bitmap;
-    FltLoadRequest request = {};
-    request.fileName = path.c_str();
-    request.bitmap = &run.bitmap;
-    request.rowCallback = &recordRow;
-    request.rowCallbackArg = kRowArg;
-    request.readBufferSize = setup.readBufferSize;
-    request.userData = reinterpret_cast<HostWord>(&run.log);
+    LoadCalls calls;
+    calls.takeRow = &recordRow;
+    calls.userData = reinterpret_cast<HostWord>(&run.log);
+    calls.rowArg = kRowArg;
+    calls.readBufferSize = setup.readBufferSize;
+    FltLoadRequest request = loadRequestFor(path.c_str(), &run.bitmap, calls);
     run.info.format = FormatEpsRaster;
     run.result = loadHexRaster(&request, &run.info);
     if (run.bitmap.palette != setup.bitmap.palette) {

@@ -12,6 +12,7 @@
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "toolkit/host/filter_requests.h"
 
 namespace {
 
@@ -62,25 +63,22 @@ TEST(WriterRoundTrip, ReadsBackWhatTheWriterWrites) {
         source.width = size.width;
         source.height = size.height;
         TempFile file;
-        FltSaveRequest save = {};
-        save.fileName = file.c_str();
-        save.bitmap = &source;
-        save.bitsPerPixel = 8;
-        save.callbackArg1 = reinterpret_cast<HostWord>(&image);
-        save.prepareCallback = &prepareView;
-        save.fetchRowCallback = &fetchRow;
-        save.releaseCallback = &releaseView;
+        SaveCalls viewCalls;
+        viewCalls.prepare = &prepareView;
+        viewCalls.fetchRow = &fetchRow;
+        viewCalls.release = &releaseView;
+        viewCalls.arg1 = reinterpret_cast<HostWord>(&image);
+        FltSaveRequest save = saveRequestFor(file.c_str(), &source, viewCalls);
         ASSERT_EQ(fltSave(&save), ResultSuccess) << where;
         EXPECT_EQ(readFileBytes(file.path()), writerLayoutEps(size.width, size.height, image.rows)) << where;
 
         const KernelSnapshot before;
         FltBitmap bitmap = {};
-        FltLoadRequest load = {};
-        load.fileName = file.c_str();
-        load.bitmap = &bitmap;
-        load.rowCallback = &keepRow;
-        load.readBufferSize = 1000;
-        load.userData = reinterpret_cast<HostWord>(&image);
+        LoadCalls rowCalls;
+        rowCalls.takeRow = &keepRow;
+        rowCalls.userData = reinterpret_cast<HostWord>(&image);
+        rowCalls.readBufferSize = 1000;
+        FltLoadRequest load = loadRequestFor(file.c_str(), &bitmap, rowCalls);
         FltFileInfo info = {};
         EXPECT_EQ(loadHexRaster(&load, &info), ResultSuccess) << where;
         EXPECT_EQ(info.imageSize, uint32_t((size.width + 3) / 4 * 4 * size.height)) << where;

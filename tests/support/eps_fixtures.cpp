@@ -7,6 +7,7 @@
 #include "kernel/kernel_services.h"
 #include "tests/support/test_files.h"
 #include "tests/support/writer_layout.h"
+#include "toolkit/host/filter_requests.h"
 
 namespace {
 
@@ -75,9 +76,7 @@ Identified identifyBytes(const std::string& bytes) {
     out.info.format = out.info.width = out.info.height = out.info.bitsPerPixel = kUnset;
     out.info.imageSize = uint32_t(kUnset);
     std::strcpy(out.info.compression, kUnsetText);
-    FltInfoRequest request = {};
-    request.fileHandle = file.handle();
-    request.fileInfo = &out.info;
+    FltInfoRequest request = infoRequestFor(file.handle(), &out.info);
     out.result = fltInfo(&request);
     out.position = file.position();
     return out;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "filter/entry_points.h"
+#include "toolkit/host/filter_requests.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
@@ -80,15 +81,14 @@ SaveHost::SaveHost(int32_t width, int32_t height, const std::string& name) : fil
         storedRows.push_back(row);
     }
     rowBuffer.resize(size_t(width > 0 ? width : 1));
-    request.fileName = fileName.c_str();
-    request.bitmap = &source;
-    request.bitsPerPixel = 8;
+    SaveCalls calls;
+    calls.prepare = &prepareView;
+    calls.fetchRow = &fetchRow;
+    calls.release = &releaseView;
+    calls.arg1 = kCallbackArg1;
+    calls.arg2 = kCallbackArg2;
+    request = saveRequestFor(fileName.c_str(), &source, calls);
     request.flags = kHostFlags;
-    request.callbackArg1 = kCallbackArg1;
-    request.callbackArg2 = kCallbackArg2;
-    request.prepareCallback = &prepareView;
-    request.releaseCallback = &releaseView;
-    request.fetchRowCallback = &fetchRow;
 }
 
 int32_t runSave(SaveHost& host, SaveEntry entry) {

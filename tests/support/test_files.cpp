@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "toolkit/host/filter_module.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -66,15 +68,7 @@ std::string readFileBytes(const std::string& path) {
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string programFolder() {
-#if defined(_WIN32)
-    char name[1024];
-    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
-    return std::filesystem::path(std::string(name, length)).parent_path().string();
-#else
-    return std::filesystem::canonical("/proc/self/exe").parent_path().string();
-#endif
-}
+std::string programFolder() { return hostProgramFolder(); }
 
 std::string crlfLines(const std::vector<std::string>& lines) {
     std::string text;

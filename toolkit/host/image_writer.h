@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
-class ImageWriter {
+#include "toolkit/host/image_file_error.h"
+
+class ImageWriter : public ImageFileError {
 public:
     virtual ~ImageWriter() = default;
     // The channels this output takes: 1 (grey), 3 (RGB) or 0 for whatever the image has.
@@ -16,10 +18,6 @@ public:
     virtual bool writeRow(const uint8_t* samples) = 0;
     // Completes the file and closes it; false when anything written did not reach the disk.
     virtual bool finish() = 0;
-    const std::string& error() const { return error_; }
-
-protected:
-    std::string error_;
 };
 
 enum class OutputFormat { Pgm, Ppm, Pnm, Png, Tiff };

@@ -6,6 +6,7 @@
 #include "filter/result_codes.h"
 #include "toolkit/host/descriptor_io.h"
 #include "toolkit/host/file_description.h"
+#include "toolkit/host/filter_requests.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/load_callbacks.h"
@@ -85,13 +86,12 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     // Until the module asks for the description, no failure is the description's.
     session.describeResult = ResultSuccess;
 
-    FltLoadRequest request = {};
-    request.fileName = input.path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = takeLoadedRow;
-    request.infoCallback = describeForLoad;
-    request.readBufferSize = kReadBufferSize;
-    request.userData = reinterpret_cast<HostWord>(&session);
+    LoadCalls calls;
+    calls.describe = &describeForLoad;
+    calls.takeRow = &takeLoadedRow;
+    calls.userData = reinterpret_cast<HostWord>(&session);
+    calls.readBufferSize = kReadBufferSize;
+    FltLoadRequest request = loadRequestFor(input.path.c_str(), &bitmap, calls);
 
     int32_t result;
     {

@@ -58,11 +58,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     std::FILE* file_;
     png_structp png_ = nullptr;
     png_infop pngInfo_ = nullptr;
@@ -71,10 +66,5 @@ private:
 }  // namespace
 
 std::unique_ptr<ImageReader> openPngReader(std::FILE* file, std::string* error) {
-    std::unique_ptr<PngReader> reader(new PngReader(file));
-    if (!reader->start()) {
-        *error = reader->error();
-        return nullptr;
-    }
-    return reader;
+    return startedReader(std::unique_ptr<PngReader>(new PngReader(file)), error);
 }

@@ -71,11 +71,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     std::FILE* file_;
     png_structp png_ = nullptr;
     png_infop pngInfo_ = nullptr;

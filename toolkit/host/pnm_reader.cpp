@@ -110,11 +110,6 @@ private:
         return rows > 0;
     }
 
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     FilePointer file_;
     bool plain_;
     uint32_t maxValue_;

@@ -26,12 +26,12 @@ public:
     bool begin(int32_t width, int32_t height, int32_t channels) override {
         rowBytes_ = size_t(width) * size_t(channels);
         if (std::fprintf(file_, "P%c\n%d %d\n255\n", channels == 3 ? '6' : '5', int(width), int(height)) < 0)
-            return fail();
+            return failWriting();
         return true;
     }
 
     bool writeRow(const uint8_t* samples) override {
-        return std::fwrite(samples, 1, rowBytes_, file_) == rowBytes_ || fail();
+        return std::fwrite(samples, 1, rowBytes_, file_) == rowBytes_ || failWriting();
     }
 
     bool finish() override {
@@ -40,11 +40,11 @@ public:
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
         if (!flushed) errno = flushError;  // the first failure is the one to tell
-        return (flushed && closed) || fail();
+        return (flushed && closed) || failWriting();
     }
 
 private:
-    bool fail() {
+    bool failWriting() {
         error_ = "cannot write: " + runtimeErrorText(errno);
         return false;
     }

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "filter/result_codes.h"
-#include "kernel/kernel_services.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/host/file_description.h"
 #include "toolkit/host/result_messages.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
@@ -191,12 +190,9 @@ std::vector<std::string> statementWordsBefore(const std::string& path, int64_t e
 
 // Where fltInfo leaves the file: just behind the image statement.
 int64_t positionAfterImageStatement(const FilterModule& module, const std::string& path) {
-    const int32_t handle = KernelOpen(path.c_str(), kOpenBinary, kPermissionRead);
-    if (handle < 0) return -1;
     FltFileInfo info = {};
-    FltInfoRequest request = infoRequestFor(handle, &info);
-    const int64_t position = module.info(&request) == ResultSuccess ? KernelSeek(handle, 0, kSeekFromCurrent) : -1;
-    KernelClose(handle);
+    int64_t position = -1;
+    describeFile(module, path.c_str(), &info, &position);
     return position;
 }
 

@@ -2,6 +2,7 @@
 // module writes a temporary file, which replaces the output (or is copied to a stream) only when the
 // save succeeded.
 #include "filter/result_codes.h"
+#include "toolkit/host/filter_requests.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/output_target.h"
@@ -26,14 +27,12 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     session.reader = reader.get();
     FltBitmap source = sourceBitmapFor(*reader);
 
-    FltSaveRequest request = {};
-    request.fileName = outputFileName(target).c_str();
-    request.bitmap = &source;
-    request.bitsPerPixel = 8;
-    request.callbackArg1 = reinterpret_cast<HostWord>(&session);
-    request.prepareCallback = prepareGreyView;
-    request.fetchRowCallback = fetchGreyRow;
-    request.releaseCallback = releaseGreyView;
+    SaveCalls calls;
+    calls.prepare = &prepareGreyView;
+    calls.fetchRow = &fetchGreyRow;
+    calls.release = &releaseGreyView;
+    calls.arg1 = reinterpret_cast<HostWord>(&session);
+    FltSaveRequest request = saveRequestFor(outputFileName(target).c_str(), &source, calls);
 
     startProgress(&session.progress, context.progressStream, "saving", reader->width(), reader->height());
     forgetSystemError();

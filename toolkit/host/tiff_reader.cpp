@@ -81,17 +81,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
-    // libtiff's own message, when it gave one, says more than ours.
-    bool failUnlessTold(const char* message) {
-        if (error_.empty()) error_ = message;
-        return false;
-    }
-
     // Sample i of a row of bits_-bit samples, on the 0..255 scale.
     uint8_t sampleAt(const uint8_t* row, uint64_t i) const {
         if (bits_ == 8) return row[i];
@@ -185,10 +174,5 @@ private:
 }  // namespace
 
 std::unique_ptr<ImageReader> openTiffReader(std::FILE* file, std::string* error) {
-    std::unique_ptr<TiffReader> reader(new TiffReader(file));
-    if (!reader->start()) {
-        *error = reader->error();
-        return nullptr;
-    }
-    return reader;
+    return startedReader(std::unique_ptr<TiffReader>(new TiffReader(file)), error);
 }

@@ -58,16 +58,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
-    bool failUnlessTold(const char* message) {
-        if (error_.empty()) error_ = message;
-        return false;
-    }
-
     std::FILE* file_;
     TIFF* tiff_ = nullptr;
     size_t rowBytes_ = 0;

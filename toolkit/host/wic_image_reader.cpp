@@ -121,11 +121,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     bool paletteIsGrey() {
         IWICPalette* palette = nullptr;
         bool grey = false;
@@ -156,12 +151,7 @@ private:
 };
 
 std::unique_ptr<ImageReader> openWicReader(std::FILE* file, std::string* error) {
-    std::unique_ptr<WicReader> reader(new WicReader(file));
-    if (!reader->start()) {
-        *error = reader->error();
-        return nullptr;
-    }
-    return reader;
+    return startedReader(std::unique_ptr<WicReader>(new WicReader(file)), error);
 }
 
 }  // namespace

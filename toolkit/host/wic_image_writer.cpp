@@ -79,11 +79,6 @@ public:
     }
 
 private:
-    bool fail(const char* message) {
-        error_ = message;
-        return false;
-    }
-
     bool failAndRelease(IPropertyBag2*& options, const char* message) {
         releaseAndClear(options);
         return fail(message);

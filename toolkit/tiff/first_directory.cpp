@@ -316,6 +316,10 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     const Entry& extra = entry(reader, kExtraSamples);
     const uint32_t extras = uint32_t(d.samplesPerPixel - d.colourSamples);
     if (extras > 0 ? !extra.present || extra.count != extras : extra.present) return false;
+    for (uint32_t i = 0; i < extras; ++i) {  // unspecified, associated alpha, unassociated alpha
+        uint32_t kind = 0;
+        if (!valueAt(&reader, extra, i, &kind) || kind > 2) return false;
+    }
     // 4-bit RGB with extras is read by neither decoder as the rules want.
     if (d.colour == TiffColour::Rgb && d.bitsPerSample == 4 && extras > 0) return false;
     if (!checkLayout(&reader, &d)) return false;
