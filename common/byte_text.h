@@ -49,3 +49,43 @@ inline char* afterLast(char* text, char separator) {
     }
     return start;
 }
+
+constexpr bool isAsciiLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+constexpr bool isAsciiDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// Whether the text of length characters ends with the tailLength characters at tail.
+inline bool textEndsWith(const char* text, int32_t length, const char* tail, int32_t tailLength) {
+    if (tailLength > length) return false;
+    const char* start = text + length - tailLength;
+    for (int32_t i = 0; i < tailLength; ++i) {
+        if (start[i] != tail[i]) return false;
+    }
+    return true;
+}
+
+// Whether text begins with the length bytes at run; stops at the first byte that differs, so a text
+// shorter than run differs at its zero.
+inline bool textBeginsWithRun(const char* text, const char* run, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (text[i] != run[i]) return false;
+    }
+    return true;
+}
+
+// Whether text is exactly the length bytes at run.
+inline bool textIsRun(const char* text, const char* run, int32_t length) {
+    return textBeginsWithRun(text, run, length) && text[length] == '\0';
+}
+
+// Whether the first word of text, up to a blank or its end, is exactly the length bytes at run.
+inline bool firstWordIs(const char* text, const char* run, int32_t length) {
+    return textBeginsWithRun(text, run, length) && (text[length] == ' ' || text[length] == '\0');
+}
+
+// The length of text's first word: up to its first blank or its end.
+inline int32_t firstWordLength(const char* text) {
+    int32_t length = 0;
+    while (text[length] != '\0' && text[length] != ' ') ++length;
+    return length;
+}

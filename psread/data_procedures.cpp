@@ -6,6 +6,7 @@
 // it has read its one string and left just that.
 #include "psread/data_procedures.h"
 
+#include "common/byte_text.h"
 #include "psread/reading_limits.h"
 
 namespace {
@@ -35,13 +36,7 @@ bool nextWord(const char** cursor, Word* word) {
     return true;
 }
 
-bool wordIs(Word word, const char* text) {
-    int32_t i = 0;
-    for (; i < word.length; ++i) {
-        if (text[i] != word.start[i]) return false;
-    }
-    return text[i] == '\0';
-}
+bool wordIs(Word word, const char* text) { return textIsRun(text, word.start, word.length); }
 
 // The first definition of the word, or -1; a word too long for a name has none.
 int32_t definitionOf(const DefinitionTable* table, Word word) {
@@ -98,7 +93,7 @@ uint32_t lengthOf(Word word, const DefinitionTable* table) {
         bool digits = word.length > 0;
         for (int32_t i = 0; i < word.length && digits; ++i) {
             const char c = word.start[i];
-            digits = c >= '0' && c <= '9';
+            digits = isAsciiDigit(uint8_t(c));
             value = value * 10 + uint32_t(c - '0');
             if (value > kMaxPlaneUnit) return 0;
         }

@@ -12,21 +12,6 @@ constexpr int32_t kDefinitionTailLength = 4;
 constexpr int32_t kAbbreviationLength = 8;
 constexpr int32_t kAbbreviationMinimumCut = 10;
 
-int32_t nameLength(const char* entry) {
-    int32_t length = 0;
-    while (entry[length] != '\0' && entry[length] != ' ') ++length;
-    return length;
-}
-
-// Whether the entry's name is the length bytes at name; stops at the first byte that differs, and
-// an entry shorter than name differs at its zero.
-bool isNamed(const char* entry, const char* name, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
-        if (entry[i] != name[i]) return false;
-    }
-    return entry[length] == ' ' || entry[length] == '\0';
-}
-
 // FNV-1a over the name's bytes.
 uint32_t nameHash(const char* name, int32_t length) {
     uint32_t hash = 2166136261u;
@@ -41,7 +26,7 @@ int32_t indexSlotFor(const DefinitionTable* table, const char* name, int32_t len
     for (uint32_t slot = nameHash(name, length) & mask;; slot = (slot + 1) & mask) {
         const int32_t held = table->nameIndex[slot];
         if (held == 0) return int32_t(slot);
-        if (isNamed(table->entries[held - 1], name, length)) return int32_t(slot);
+        if (firstWordIs(table->entries[held - 1], name, length)) return int32_t(slot);
     }
 }
 
@@ -49,7 +34,7 @@ int32_t indexSlotFor(const DefinitionTable* table, const char* name, int32_t len
 // name already indexed is never the first match.
 void indexName(DefinitionTable* table, int32_t entryIndex) {
     const char* entry = table->entries[entryIndex];
-    const int32_t length = nameLength(entry);
+    const int32_t length = firstWordLength(entry);
     if (uint32_t(length) >= kWordBufferSize) return;
     const int32_t slot = indexSlotFor(table, entry, length);
     if (table->nameIndex[slot] == 0) table->nameIndex[slot] = int16_t(entryIndex + 1);
@@ -69,7 +54,7 @@ bool isAbbreviationAt(const char* text) {
 // «bd bind def ...» becomes «bd def». The match lies behind the name's end, so the shorter text always
 // fits the entry.
 void applyAbbreviation(char* entry, char* endWord) {
-    const int32_t length = nameLength(entry);
+    const int32_t length = firstWordLength(entry);
     const char tail[] = " def";
     for (int32_t i = 0; i <= 4; ++i) entry[length + i] = tail[i];
     // A name too long for the end word sets none: it could never be matched in full.
@@ -120,7 +105,7 @@ int32_t findDefinition(const DefinitionTable* table, const char* word) {
 }
 
 const char* definitionBody(const char* entry) {
-    const int32_t length = nameLength(entry);
+    const int32_t length = firstWordLength(entry);
     return entry[length] == ' ' ? entry + length + 1 : entry + length;
 }
 

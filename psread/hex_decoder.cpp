@@ -6,8 +6,6 @@
 
 namespace {
 
-bool isSkipped(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
-
 // 0-9 and A-F, a-f give 0 to 15. Any other byte is taken as a digit all the same, with the value the
 // upper-case rule gives it in 8 bits; a low digit of that kind may therefore set high bits too.
 constexpr uint8_t digitValue(uint8_t byte) {
@@ -36,7 +34,7 @@ uint32_t decodeHexDigitsScalar(const uint8_t* bytes, uint32_t count, uint8_t* ro
     uint32_t used = 0;
     while (used < count && digits < digitTarget) {
         const uint8_t byte = bytes[used++];
-        if (isSkipped(byte)) continue;
+        if (isSkippedByte(byte)) continue;
         const uint8_t value = kDigitValues.value[byte];
         if ((digits & 1) == 0) {
             row[digits >> 1] = uint8_t(value << 4);

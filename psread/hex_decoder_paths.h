@@ -7,6 +7,10 @@
 
 #include "common/vector_paths.h"
 
+// The bytes every path passes over between digits. Static, as each of its copies may be compiled with
+// another processor's instructions and must not stand in for the others at link time.
+static inline bool isSkippedByte(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
+
 uint32_t decodeHexDigitsScalar(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                                uint64_t digitTarget);
 uint32_t decodeHexDigitsSse2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,

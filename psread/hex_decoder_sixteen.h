@@ -27,8 +27,6 @@ static inline __m128i packDigitPairs(__m128i values) {
     return _mm_packus_epi16(pairs, pairs);
 }
 
-static inline bool isSkippedByte(uint8_t byte) { return byte == ' ' || byte == '\r' || byte == '\n'; }
-
 // Where a wide path stands: bytes used, and digits counted from the start of the window of the row it
 // decodes into (see decodeInWindows).
 struct DecodePosition {

@@ -23,9 +23,7 @@ bool enterBody(char* text, const char* entry, char* word) {
         int32_t blank = 0;
         while (text[blank] != ' ') ++blank;
         copyText(text, text + blank + 1);
-        int32_t end = 0;
-        while (text[end] != '\0' && text[end] != ' ') ++end;
-        text[end] = '\0';
+        text[firstWordLength(text)] = '\0';
         return second == kWordCopied && textEquals(word, "image");
     }
     // A one-word body: the word in hand stays the name that was looked up.

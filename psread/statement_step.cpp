@@ -11,18 +11,6 @@ namespace {
 // The longest text the buffer holds besides its terminating zero.
 constexpr int32_t kMaxTextLength = int32_t(kStatementBufferSize) - 1;
 
-bool isLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
-bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
-
-bool endsWith(const char* text, int32_t length, const char* tail, int32_t tailLength) {
-    if (tailLength > length) return false;
-    const char* start = text + length - tailLength;
-    for (int32_t i = 0; i < tailLength; ++i) {
-        if (start[i] != tail[i]) return false;
-    }
-    return true;
-}
-
 // What one byte's rules leave to the step: go on, end or fail the statement, take the next byte as a
 // carriage return's line feed, or look at it ahead.
 enum class ByteOutcome { Next, Ended, Failed, AwaitLineFeed, LookAhead };
@@ -46,7 +34,7 @@ bool storeByte(StatementState& state, char* text, uint8_t byte) {
     if (state.slashPending) {
         text[state.length++] = '/';
         // A slash before a digit, as in a date or a fraction, opens no definition.
-        if (isDigit(byte)) --state.openDefinitions;
+        if (isAsciiDigit(byte)) --state.openDefinitions;
     }
     text[state.length++] = char(byte);
     state.slashPending = false;
@@ -59,13 +47,13 @@ bool closesDefinition(StatementState& state, const char* text) {
     if (state.openDefinitions <= 0) return false;
     // Inside braces a "def" counts only for a slash read after the statement's first character, so a
     // procedure body's bare "def" does not close the definition that opened it.
-    if ((state.braceDepth == 0 || state.slashPosition > 0) && endsWith(text, state.length, "def", 3)) {
+    if ((state.braceDepth == 0 || state.slashPosition > 0) && textEndsWith(text, state.length, "def", 3)) {
         --state.openDefinitions;
         return true;
     }
     const int32_t endWordLength = state.endWordLength;
     if (state.braceDepth == 0 && endWordLength > 0 && endWordLength < state.length &&
-        endsWith(text, state.length, state.endWord, endWordLength)) {
+        textEndsWith(text, state.length, state.endWord, endWordLength)) {
         // «/s /show bd»: an abbreviated "bind def" with two inserted blanks closes both slashes.
         if (state.insertedBlanks == 2) {
             state.openDefinitions = 0;
@@ -78,7 +66,7 @@ bool closesDefinition(StatementState& state, const char* text) {
 }
 
 ByteOutcome takeByte(StatementState& state, char* text, uint8_t byte) {
-    if (isLetter(byte)) state.letterSeen = true;
+    if (isAsciiLetter(byte)) state.letterSeen = true;
     switch (byte) {
         case '/':
             ++state.openDefinitions;
@@ -127,7 +115,7 @@ constexpr ByteClasses makeByteClasses() {
     for (int byte = 0; byte < 256; ++byte) {
         const bool plain = byte != '/' && byte != '{' && byte != '}' && byte != '\r' && byte != '\n' &&
                            byte != ' ' && byte != '\t';
-        const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        const bool letter = isAsciiLetter(uint8_t(byte));
         table.of[byte] = uint8_t((plain ? kPlainByte : 0) | (letter ? kLetterByte : 0) |
                                  (byte == ' ' || byte == '\t' ? kBlankByte : 0));
     }
@@ -264,7 +252,7 @@ bool takeInRun(StatementState& state, char* text, uint8_t byte, const uint8_t* b
             state.blankPending = false;
             ++state.insertedBlanks;
         }
-        if (isLetter(byte)) state.letterSeen = true;
+        if (isAsciiLetter(byte)) state.letterSeen = true;
         text[state.length++] = char(byte);
         storePlainRun(state, text, bytes, count, at, sixteenAtOnce);
         return true;

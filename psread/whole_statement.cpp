@@ -3,6 +3,7 @@
 // for bytes without a rule of their own and single blanks between them.
 #include "psread/whole_statement.h"
 
+#include "common/byte_text.h"
 #include "common/vector_paths.h"
 
 namespace {
@@ -133,7 +134,7 @@ ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count,
 // run on it; a slash before a digit opens no definition, and the statement goes by other rules.
 ZP_SSE2_FUNCTION bool takeDefinition(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
                                      int32_t endWordLength, WholeStatement* taken) {
-    if ((kShapeEnds.always[bytes[1]] && bytes[1] != '\t') || (bytes[1] >= '0' && bytes[1] <= '9')) return false;
+    if ((kShapeEnds.always[bytes[1]] && bytes[1] != '\t') || isAsciiDigit(bytes[1])) return false;
     const char last = endWordLength > 0 ? endWord[endWordLength - 1] : 'f';
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));

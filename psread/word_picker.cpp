@@ -36,9 +36,7 @@ int32_t pickNumberedWord(const char* text, char* output, uint32_t outputSize, in
     }
     // A word exists only where it starts inside the text: a trailing blank makes no empty word.
     if (*start == '\0') return kNoSuchWord;
-    uint32_t length = 0;
-    while (start[length] != '\0' && start[length] != ' ') ++length;
-    return copyWord(start, length, output, outputSize);
+    return copyWord(start, uint32_t(firstWordLength(start)), output, outputSize);
 }
 
 }  // namespace
