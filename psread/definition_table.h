@@ -6,12 +6,6 @@
 
 #include "psread/reading_limits.h"
 
-// Slots of the name index: a power of two, over twice kMaxDefinitions, so that probes stay short.
-constexpr int32_t kDefinitionIndexSlots = 1024;
-
-// How many distinct first bytes of names the table lists one by one.
-constexpr int32_t kFewFirstBytes = 6;
-
 // Each entry is a kernel block holding «name body» and its zero. The index holds, for each name that
 // can be matched, the number of its first entry plus one (0: an empty slot), so that a lookup finds
 // what a scan in file order finds without taking every name out again.

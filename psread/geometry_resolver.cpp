@@ -13,11 +13,6 @@
 
 namespace {
 
-// Once a file proves long its statements are read in blocks this large. The storage lives on the stack
-// for the one call, and hosts call from threads of their own with stacks we do not know: larger blocks
-// gain nothing measurable, as the kernel reads ahead itself.
-constexpr uint32_t kResolverReadAhead = 8192;
-
 // The one place that releases: the read-ahead given back first, so that the position is where reading
 // byte by byte would have left it on every path, then the statement buffer, then the entries in table
 // order.

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include "psread/hex_decoder_paths.h"
+#include "psread/reading_limits.h"
 
 // Bit i of the result is set when byte i is a clean digit (0-9, A-F, a-f); *values gets the digits'
 // values, meaningful in those lanes only.
@@ -105,7 +106,6 @@ static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_
 // round decodes into a window of the row that starts at the pair boundary at or before the digit count
 // and holds at most kWindowDigits digits; a row longer than that takes several rounds. A window's end
 // is no boundary of the byte rules, since every path decodes alike however the text is split.
-constexpr uint32_t kWindowDigits = uint32_t(1) << 30;
 
 // decodeWindow(bytes, count, window, windowTarget, &at) decodes as far as it can in one window of at most
 // windowDigits digits (kWindowDigits; tests take small ones).

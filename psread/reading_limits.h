@@ -27,3 +27,29 @@ constexpr int32_t kMaxProcedureBodyWords = 16;
 constexpr int32_t kMaxProcedureStack = 8;
 // Ours: the last words of an image call examined for «[...] procedures true N colorimage».
 constexpr int32_t kCallTailWords = 64;
+
+// Ours: the name index's slots, a power of two over twice kMaxDefinitions, so that probes stay short.
+constexpr int32_t kDefinitionIndexSlots = 1024;
+static_assert((kDefinitionIndexSlots & (kDefinitionIndexSlots - 1)) == 0 && kDefinitionIndexSlots > 2 * kMaxDefinitions,
+              "the index masks its hash and never fills");
+// Ours: while the indexed names begin with at most this many distinct bytes, the search compares many
+// bytes with each of them at once.
+constexpr int32_t kFewFirstBytes = 6;
+
+// Ours: statements are mostly short, so the statement source's first block is small, and each further
+// one twice the last up to its storage: a short statement costs one small read and a long file few.
+constexpr uint32_t kFirstBlockSize = 64;
+// Ours: a statement reader called on its own gives its read-ahead back before it returns, so a few
+// kilobytes are enough to make a long line cost few reads.
+constexpr uint32_t kCallReadAhead = 4096;
+// Ours: the resolver's read-ahead once a file proves long. It lives on the stack for the one call, and
+// hosts call from threads whose stacks we do not know; larger blocks gain nothing measurable, as the
+// kernel reads ahead itself.
+constexpr uint32_t kResolverReadAhead = 8192;
+// Ours: longer statements are left to the byte rules rather than taken whole sixteen bytes at a time:
+// far below the statement limit no limit test can fail there, and a long line costs the rules little
+// for each byte.
+constexpr uint32_t kLongestWholeStatement = 4096;
+// Ours: the wide hex paths count digits in 32 bits, which a 32-bit build keeps in single registers, and
+// decode a longer row in windows of this many digits; a window's end changes no decoded byte.
+constexpr uint32_t kWindowDigits = uint32_t(1) << 30;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// A reader called on its own gives its read-ahead back before it returns, so a few kilobytes are
-// enough to make a long line cost few reads.
-constexpr uint32_t kCallReadAhead = 4096;
-
 #if ZP_HAVE_SSE2_PATHS
 // The first zero in the text sixteen bytes at a time, while sixteen bytes lie inside the buffer.
 ZP_SSE2_FUNCTION int32_t zeroSixteenAtOnce(const char* text) {

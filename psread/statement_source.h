@@ -6,10 +6,7 @@
 #include <cstdint>
 
 #include "kernel/kernel_services.h"
-
-// Statements are mostly short: the first block is small, and each further one twice the last, up to
-// the storage's size, so a short statement costs one small read and a long file few reads.
-constexpr uint32_t kFirstBlockSize = 64;
+#include "psread/reading_limits.h"
 
 struct StatementSource {
     int32_t file;

@@ -5,12 +5,9 @@
 
 #include "common/byte_text.h"
 #include "common/vector_paths.h"
+#include "psread/reading_limits.h"
 
 namespace {
-
-// Longer statements are left to the byte rules: far below the statement limit no limit test can fail
-// here, and a long line costs the rules little for each byte.
-constexpr uint32_t kLongestWholeStatement = 4096;
 
 #if ZP_HAVE_SSE2_PATHS
 ZP_SSE2_FUNCTION __m128i bytesEqualTo(__m128i block, char byte) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)); }
