@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include "toolkit/host/host_limits.h"
+
 namespace {
 
 #if defined(_WIN32)
@@ -39,8 +41,6 @@ int openRetried(const std::string& path, int flags, int mode) {
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
-
-constexpr size_t kCopyBlock = 256 * 1024;
 
 }  // namespace
 
@@ -101,7 +101,7 @@ void useBinaryMode(int descriptor) {
 }
 
 CopyFailure copyAll(int from, int to) {
-    std::vector<char> block(kCopyBlock);
+    std::vector<char> block(kIoBlockSize);
     for (;;) {
         const int64_t n = readSome(from, block.data(), block.size());
         if (n < 0) return CopyFailure::Reading;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/image_file_error.h"
 
 class ImageReader : public ImageFileError {
@@ -38,5 +39,3 @@ std::unique_ptr<ImageReader> startedReader(std::unique_ptr<Reader> reader, std::
 // file cannot be read or is of another kind.
 std::unique_ptr<ImageReader> openImageReader(const std::string& path, std::string* error);
 
-// Images wider or taller than this are refused before anything is allocated for them.
-constexpr int32_t kMaxImageSide = 1 << 20;

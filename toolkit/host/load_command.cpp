@@ -8,6 +8,7 @@
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/filter_requests.h"
 #include "toolkit/host/host_commands.h"
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/load_callbacks.h"
 #include "toolkit/host/output_target.h"
@@ -22,9 +23,6 @@
 #endif
 
 namespace {
-
-// Large enough that a big image is read in few calls, small beside any image worth loading.
-constexpr uint32_t kReadBufferSize = 256 * 1024;
 
 // What went wrong and where: the output's writer names the output; otherwise the input is at fault,
 // told by the host's own message, else why it could not be described, else the module's result.
@@ -90,7 +88,7 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     calls.describe = &describeForLoad;
     calls.takeRow = &takeLoadedRow;
     calls.userData = reinterpret_cast<HostWord>(&session);
-    calls.readBufferSize = kReadBufferSize;
+    calls.readBufferSize = kIoBlockSize;
     FltLoadRequest request = loadRequestFor(input.path.c_str(), &bitmap, calls);
 
     int32_t result;

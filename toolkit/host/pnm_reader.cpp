@@ -4,13 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/pixel_conversion.h"
 
 namespace {
-
-// Speed: binary rows are read many at a time, in blocks of about this size, so that the file is read in
-// a few large system calls rather than one or two for each row.
-constexpr size_t kReadBlockSize = 256 * 1024;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -58,7 +55,7 @@ public:
         channels_ = channels;
         if (plain_) return;
         rowBytes_ = size_t(width) * size_t(channels) * (maxValue > 255 ? 2 : 1);
-        rowsPerBlock_ = kReadBlockSize / rowBytes_ > 0 ? kReadBlockSize / rowBytes_ : 1;
+        rowsPerBlock_ = kIoBlockSize / rowBytes_ > 0 ? kIoBlockSize / rowBytes_ : 1;
         rowsLeft_ = size_t(height);
         raw_.resize(rowsPerBlock_ * rowBytes_);
     }

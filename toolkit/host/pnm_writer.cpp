@@ -3,16 +3,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/system_reason.h"
 
 namespace {
 
-// Speed: a stdio buffer large enough that rows go out in few system calls, not one or two per row.
-constexpr size_t kOutputBufferSize = 256 * 1024;
-
 class PnmWriter : public ImageWriter {
 public:
-    PnmWriter(std::FILE* file, int32_t channels) : buffer_(kOutputBufferSize), file_(file), preferred_(channels) {
+    PnmWriter(std::FILE* file, int32_t channels) : buffer_(kIoBlockSize), file_(file), preferred_(channels) {
         // Nothing has been written to the file yet, as the buffer must be set first.
         std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
     }

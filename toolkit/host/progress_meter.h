@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// Images of more pixels than this show their progress.
-constexpr int64_t kProgressPixelThreshold = 4000000;
+#include "toolkit/host/host_limits.h"
 
 struct ProgressMeter {
     std::FILE* stream = nullptr;  // null: no progress is shown

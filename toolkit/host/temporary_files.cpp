@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/system_reason.h"
 
 #if defined(_WIN32)
@@ -23,8 +24,8 @@ namespace {
 
 // The clean-up reads this list from a signal handler, so it is a fixed table of fixed buffers, claimed
 // and released with atomic states only: a handler may neither lock nor allocate.
-constexpr int kSlots = 1024;
-constexpr size_t kMaxPathBytes = 4096;
+constexpr int kSlots = kTemporaryFileSlots;
+constexpr size_t kMaxPathBytes = kMaxTemporaryPathBytes;
 enum SlotState : int { kFree = 0, kClaimed = 1, kLive = 2 };
 
 // States and names in two tables: a scan of the states touches one page, and a name's page is touched only

@@ -4,10 +4,9 @@
 
 #include <cstdarg>
 
-namespace {
+#include "toolkit/host/host_limits.h"
 
-// No single allocation of libtiff's may exceed this, so a small damaged file cannot ask for gigabytes.
-constexpr tmsize_t kMaxTiffAllocation = 256 * 1024 * 1024;
+namespace {
 
 std::FILE* fileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
 
@@ -53,7 +52,7 @@ int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 TIFF* openTiffOverFile(std::FILE* file, const char* mode, std::string* error) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return nullptr;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxTiffAllocation));
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, error);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
     TIFF* tiff = TIFFClientOpenExt("image", mode, file, readFile, writeFile, seekFile, keepFileOpen, fileSize,

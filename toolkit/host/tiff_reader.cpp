@@ -2,13 +2,11 @@
 
 #include <vector>
 
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/pixel_conversion.h"
 #include "toolkit/host/tiff_file.h"
 
 namespace {
-
-// A band of RGBA rows beyond this is refused: it would be a large part of a big image held at once.
-constexpr uint64_t kMaxBandBytes = 64 * 1024 * 1024;
 
 // The layouts read a row at a time as the file stores them; everything else goes through RGBA.
 enum class RowLayout { Grey, Palette, Rgb, Rgba };
