@@ -291,7 +291,12 @@ extern "C" int32_t FLT_CALL KernelRead(int32_t handle, void* buffer, uint32_t co
     return callingThreadHooks().read(handle, buffer, count);
 }
 
-extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
+namespace {
+
+// Writes that are not a plain copy into the handle's buffer: exchanged hooks, an armed short write, a
+// write that flushes, bypasses or starts the buffer. Kept out of line so that the write of a line stays
+// a short call.
+__attribute__((noinline)) int32_t writeThroughHooks(int32_t handle, const void* buffer, uint32_t count) {
     KernelCounters& counters = kernelCounters();
     const KernelWriteHook write = callingThreadHooks().write;
     if (!countFrequentAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
@@ -300,6 +305,31 @@ extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint
     const int32_t stored = write(handle, buffer, count - 1);
     if (counters.stickyWriteErrors.load()) markInError(handle);
     return stored < int32_t(count - 1) ? stored : int32_t(count - 1);
+}
+
+// Whether a write is a copy into the buffer that writeFile would make as well: the handle is writing,
+// not in error, and the bytes fit in what the buffer has left.
+bool isPlainBufferedWrite(const KernelFile& file, const void* buffer, uint32_t count) {
+    return !file.inError && buffer != nullptr && count > 0 && file.buffer != nullptr && file.readEnd == 0 &&
+           count < kBufferSize - file.pendingWrite;
+}
+
+}  // namespace
+
+// Speed: a save writes one line per call, hundreds of thousands of times. On a thread with the default
+// hooks and no armed short write, the write is counted as the full path counts it and, when it fits in
+// the buffer, copied there at once; everything else takes the full path.
+extern "C" int32_t FLT_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
+    KernelCounters& counters = kernelCounters();
+    if (threadsWithOwnHooks.load(std::memory_order_relaxed) != 0 ||
+        counters.shortWriteAt.load(std::memory_order_relaxed) != 0)
+        return writeThroughHooks(handle, buffer, count);
+    countFrequentAndCheck(counters.writes, counters.shortWriteAt);
+    KernelFile* file = fileFor(handle);
+    if (file == nullptr || !isPlainBufferedWrite(*file, buffer, count)) return writeFile(handle, buffer, count);
+    std::memcpy(file->buffer + file->pendingWrite, buffer, count);
+    file->pendingWrite += count;
+    return int32_t(count);
 }
 
 extern "C" int32_t FLT_CALL KernelSeek(int32_t handle, int32_t offset, int32_t origin) {
