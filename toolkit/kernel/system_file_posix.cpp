@@ -45,13 +45,44 @@ Result remembered(Result result) {
 
 }  // namespace
 
-int systemOpen(const char* name, int32_t crtOpenFlags, int32_t crtPermission) {
-    if (name == nullptr) return -1;
+namespace {
+
+int openRetried(const char* name, int flags, mode_t mode) {
     int descriptor;
     do {
-        descriptor = ::open(name, translateOpenFlags(crtOpenFlags), translatePermission(crtPermission));
+        descriptor = ::open(name, flags, mode);
     } while (descriptor < 0 && errno == EINTR);
-    return remembered(descriptor);
+    return descriptor;
+}
+
+// Empties a regular file opened for writing, as the truncating open would have; other files are left
+// as the truncating open leaves them. Speed: a file that is empty already, such as the temporary file
+// a host has just made for its output, is not truncated again, which on some file systems would have
+// the close write the whole new file out at once.
+bool emptyAsTruncated(int descriptor) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) return false;
+    if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
+    int result;
+    do {
+        result = ::ftruncate(descriptor, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+}  // namespace
+
+int systemOpen(const char* name, int32_t crtOpenFlags, int32_t crtPermission) {
+    if (name == nullptr) return -1;
+    const int flags = translateOpenFlags(crtOpenFlags);
+    const mode_t mode = translatePermission(crtPermission);
+    if ((flags & O_TRUNC) == 0 || (flags & O_ACCMODE) == O_RDONLY) return remembered(openRetried(name, flags, mode));
+    const int descriptor = openRetried(name, flags & ~O_TRUNC, mode);
+    if (descriptor < 0) return remembered(descriptor);
+    if (emptyAsTruncated(descriptor)) return descriptor;
+    rememberSystemError(errno);
+    ::close(descriptor);
+    return -1;
 }
 
 int64_t systemRead(int descriptor, void* buffer, uint32_t count) {
