@@ -59,16 +59,18 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, Ima
     // The header line.
     readStatementFrom(source, text, endWord, path, &length);
 
+    bool searched = false;
     for (;;) {
         // At the end of input whatever the buffer holds is measured as it stands, so that an image
         // call on the last line without a line end still counts.
-        if (readStatementFrom(source, text, endWord, path, &length) != 1) {
+        if (readStatementFrom(source, text, endWord, path, &length, &storage.table, &searched) != 1) {
             call.components = 1;
             // The text as it stands is what gets measured; its data are examined alike.
             if (dataForm != nullptr) *dataForm = examineImageData(text, text, call.components, &storage.table);
             break;
         }
-        if (text[0] == '%') continue;
+        // A line the reader could tell holds no call comes already cut as the search would leave it.
+        if (searched || text[0] == '%') continue;
         if (isDefinition(text, length)) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
             continue;

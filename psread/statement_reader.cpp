@@ -35,7 +35,8 @@ int32_t lengthUpToZero(const char* text, bool sixteenAtOnce) {
 }  // namespace
 
 int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
-                          int32_t* length) {
+                          int32_t* length, const DefinitionTable* table, bool* searched) {
+    if (searched != nullptr) *searched = false;
     if (source->next == source->filled && !refillSource(source)) return -1;
     const bool sixteenAtOnce = path != VectorPath::Scalar && vectorPathRuns(path) && vectorPathRuns(VectorPath::Sse2);
     // Most statements are taken whole from the block, before any state is set up for the byte rules;
@@ -43,9 +44,10 @@ int32_t readStatementFrom(StatementSource* source, char* text, const char* endWo
     if (sixteenAtOnce) {
         WholeStatement whole;
         if (takeWholeStatement(text, source->block + source->next, source->filled - source->next, endWord,
-                               textLength(endWord), &whole)) {
+                               textLength(endWord), searched != nullptr ? table : nullptr, &whole)) {
             source->next += whole.used;
             *length = whole.length;
+            if (searched != nullptr) *searched = whole.searched;
             return 1;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/vector_paths.h"
+#include "psread/definition_table.h"
 #include "psread/statement_source.h"
 
 // Reads the next statement from the handle's current position into text (a statement buffer of
@@ -16,5 +17,7 @@ int32_t readStatement(int32_t fileHandle, char* text, const char* endWord);
 // The same from a source that keeps its read-ahead from one statement to the next: the position is
 // left as if read byte by byte only once the source is closed. On 1, *length is the text's length up to
 // its first zero (a zero byte of the file ends the text).
+// With a table and searched, a statement the image search would find no call in may be stored as the
+// search leaves it, with *searched then true (see takeWholeStatement).
 int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
-                          int32_t* length);
+                          int32_t* length, const DefinitionTable* table = nullptr, bool* searched = nullptr);

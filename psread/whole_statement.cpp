@@ -31,11 +31,19 @@ bool closesAt(const uint8_t* bytes, uint32_t at, const char* endWord, int32_t en
 // last one blended with what it held, so that the image search, which reads it in the same pieces,
 // finds each piece in one store. The span holds sixteen bytes from the start of every piece that has
 // a byte of the text, and the buffer does as the statement is far shorter than it.
-ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_t length) {
+// With cutBlanks every blank after the first byte is stored as a zero.
+ZP_SSE2_FUNCTION __m128i storedPiece(const uint8_t* bytes, uint32_t at, bool cutBlanks) {
+    const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    if (!cutBlanks) return piece;
+    __m128i blanks = _mm_cmpeq_epi8(piece, _mm_set1_epi8(' '));
+    if (at == 0) blanks = _mm_and_si128(blanks, _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    return _mm_andnot_si128(blanks, piece);
+}
+
+ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_t length, bool cutBlanks = false) {
     uint32_t at = 0;
     for (; at + 16 <= length; at += 16) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at), storedPiece(bytes, at, cutBlanks));
     }
     if (at == length) {
         text[at] = '\0';
@@ -46,7 +54,7 @@ ZP_SSE2_FUNCTION void storeAsTheyStand(char* text, const uint8_t* bytes, uint32_
     const __m128i keep = _mm_cmplt_epi8(positions, rest);
     const __m128i zero = _mm_cmpeq_epi8(positions, rest);
     const __m128i former = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    const __m128i front = _mm_and_si128(keep, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
+    const __m128i front = _mm_and_si128(keep, storedPiece(bytes, at, cutBlanks));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text + at),
                      _mm_or_si128(front, _mm_andnot_si128(_mm_or_si128(keep, zero), former)));
 }
@@ -94,13 +102,37 @@ uint32_t bitsBelowFirst(uint32_t bits) { return bits == 0 ? 0xFFFFu : (1u << __b
 
 // A line of plain bytes and single blanks, ending in a line feed or a carriage return and line feed,
 // with a letter in it. Its first byte is stored as it stands, a blank or a tab too.
-ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count, WholeStatement* taken) {
+// The search cuts a line without a look when none of its words begins with a byte a call or a
+// defined name can begin with. Words are split at blanks only, the one at position 0 never splitting;
+// the line holds no empty word, as a blank is never followed by a blank or the line end.
+// Built twice, so that lines the search must see pay nothing for the test: mayCut is whether the table
+// allows a line to be cut at all.
+template <bool mayCut>
+ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count, const DefinitionTable* table,
+                               WholeStatement* taken) {
     if (kShapeEnds.always[bytes[0]] && bytes[0] != '\t') return false;
     bool letterSeen = false;
+    bool searchable = mayCut;
+    const int32_t firstCount = searchable ? table->firstByteCount : 0;
+    __m128i firsts[kFewFirstBytes];
+    for (int32_t i = 0; i < firstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
+    uint32_t wordStartCarry = 1;
+    uint32_t firstBlank = 0;
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        uint32_t irregular = irregularBits(classify(block), bytes[at + 16]);
+        const BlockBits bits = classify(block);
+        uint32_t irregular = irregularBits(bits, bytes[at + 16]);
         if (at == 0) irregular &= ~1u;
+        if (searchable) {
+            const uint32_t inLine = bitsBelowFirst(irregular);
+            const uint32_t blanks = bits.blanks & inLine & (at == 0 ? ~1u : ~0u);
+            const uint32_t starts = ((blanks << 1) | wordStartCarry) & inLine & 0xFFFFu;
+            wordStartCarry = blanks >> 15;
+            __m128i hit = _mm_or_si128(bytesEqualTo(block, 'i'), bytesEqualTo(block, 'c'));
+            for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, firsts[i]));
+            if ((bitsOf(hit) & starts) != 0) searchable = false;
+            if (firstBlank == 0 && blanks != 0) firstBlank = at + uint32_t(__builtin_ctz(blanks));
+        }
         if (!letterSeen) {
             const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
             const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
@@ -119,8 +151,8 @@ ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count,
         } else {
             return false;
         }
-        storeAsTheyStand(text, bytes, end);
-        *taken = {used, int32_t(end)};
+        storeAsTheyStand(text, bytes, end, searchable);
+        *taken = {used, int32_t(searchable && firstBlank != 0 ? firstBlank : end), searchable};
         return true;
     }
     return false;
@@ -149,7 +181,7 @@ ZP_SSE2_FUNCTION bool takeDefinition(char* text, const uint8_t* bytes, uint32_t 
             // The look-ahead: a control byte or one above 0x7F would keep the statement going.
             if (int8_t(bytes[end + 1]) < 0x20) return false;
             storeAsTheyStand(text, bytes, end + 1);
-            *taken = {end + 1, int32_t(end + 1)};
+            *taken = {end + 1, int32_t(end + 1), false};
             return true;
         }
         if (irregular != 0) return false;
@@ -158,20 +190,23 @@ ZP_SSE2_FUNCTION bool takeDefinition(char* text, const uint8_t* bytes, uint32_t 
 }
 
 ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
-                                         int32_t endWordLength, WholeStatement* taken) {
+                                         int32_t endWordLength, const DefinitionTable* table, WholeStatement* taken) {
     if (count < 17) return false;
     if (bytes[0] == '/') return takeDefinition(text, bytes, count, endWord, endWordLength, taken);
-    return takeLine(text, bytes, count, taken);
+    const bool mayCut = table != nullptr && bytes[0] != '%' && table->firstByteCount <= kFewFirstBytes &&
+                        !mayBeDefined(table, 0);
+    return mayCut ? takeLine<true>(text, bytes, count, table, taken) : takeLine<false>(text, bytes, count, table, taken);
 }
 #endif
 
 }  // namespace
 
 bool takeWholeStatement(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
-                        int32_t endWordLength, WholeStatement* taken) {
+                        int32_t endWordLength, const DefinitionTable* table, WholeStatement* taken) {
 #if ZP_HAVE_SSE2_PATHS
-    return takeSixteenAtATime(text, bytes, count, endWord, endWordLength, taken);
+    return takeSixteenAtATime(text, bytes, count, endWord, endWordLength, table, taken);
 #else
+    (void)table;
     (void)text;
     (void)bytes;
     (void)count;

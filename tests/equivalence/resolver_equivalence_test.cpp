@@ -56,7 +56,9 @@ std::string postScriptLine(std::mt19937& random) {
         "0 50 8 [100 0 0 -50 0 50] {x} image", "%%BoundingBox: 0 0 612 792", "% 100 50 8 [] {} image",
         "10 20 m 30 40 l s", "(a string \\(with/slash\\)) show", "/dopic {", "gsave", "width height 8",
         "[width 0 0 height neg 0 height]", "} def", "00FF7A8B9C", "/a 1 def /b 2 def", "/a a def", "a b 8 {x} image",
-        "showpage", "/a {", " /b 2 def", "}", "\t1 index 0 rlineto", "/mydef 5 def", "/x 5 bd"};
+        "showpage", "/a {", " /b 2 def", "}", "\t1 index 0 rlineto", "/mydef 5 def", "/x 5 bd",
+        // Names that begin at the sixteen-byte edges of a line, where the reader's pieces meet.
+        "10 20 30 40 50 p", "10 20 30 40 500 q"};
     const uint32_t dice = random() % 100;
     if (dice < 2) return std::string(4990 + random() % 20, 'n');
     if (dice < 6) return std::string(20 + random() % 3000, "0123456789ABCDEF "[random() % 17]);
