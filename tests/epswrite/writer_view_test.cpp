@@ -49,6 +49,19 @@ int32_t FLT_CALL fetch(FltBitmap*, FltBitmap*, uint8_t* rowBuffer, int32_t rowIn
 
 int32_t FLT_CALL release(FltBitmap*, FltBitmap**, uint32_t*, uint8_t**, HostWord*) { return 0; }
 
+// A save of the view host's source through its three callbacks, as both tests make it.
+FltSaveRequest viewSaveRequest(const TempFile& file, ViewHost& view) {
+    FltSaveRequest request = {};
+    request.fileName = file.c_str();
+    request.bitmap = &view.source;
+    request.bitsPerPixel = 8;
+    request.flags = kHostBit;
+    request.prepareCallback = &prepare;
+    request.fetchRowCallback = &fetch;
+    request.releaseCallback = &release;
+    return request;
+}
+
 struct ViewCase {
     const char* name;
     int32_t sourceWidth, sourceHeight;
@@ -80,14 +93,7 @@ TEST(WriterView, DeclaredSizeFollowsTheViewRowsFollowTheSource) {
         view.converted.height = c.viewHeight;
         host = &view;
         TempFile file;
-        FltSaveRequest request = {};
-        request.fileName = file.c_str();
-        request.bitmap = &view.source;
-        request.bitsPerPixel = 8;
-        request.flags = kHostBit;
-        request.prepareCallback = &prepare;
-        request.fetchRowCallback = &fetch;
-        request.releaseCallback = &release;
+        FltSaveRequest request = viewSaveRequest(file, view);
         const KernelSnapshot before;
 
         EXPECT_EQ(fltSave(&request), ResultSuccess);
@@ -108,14 +114,7 @@ TEST(WriterView, EachFetchGetsTheFlagWordAsItStandsThen) {
     view.source.height = view.converted.height = 3;
     host = &view;
     TempFile file;
-    FltSaveRequest request = {};
-    request.fileName = file.c_str();
-    request.bitmap = &view.source;
-    request.bitsPerPixel = 8;
-    request.flags = kHostBit;
-    request.prepareCallback = &prepare;
-    request.fetchRowCallback = &fetch;
-    request.releaseCallback = &release;
+    FltSaveRequest request = viewSaveRequest(file, view);
 
     EXPECT_EQ(fltSave(&request), ResultSuccess);
 
