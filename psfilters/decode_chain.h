@@ -1,0 +1,46 @@
+// A chain of PostScript decode filters over one ByteInput, read as one stream of decoded bytes:
+// filters[0] reads the input, filters[1] reads what filters[0] gives, and so on. Memory comes from the
+// kernel; every filter keeps only its own window and state, each bounded before it is allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "psfilters/byte_input.h"
+
+enum class FilterKind : uint8_t { AsciiHex, Ascii85, RunLength, Lzw, Flate, Dct, CcittFax };
+
+// Decode parameters under their PostScript names, with PostScript's defaults; each filter reads the
+// ones it knows and refuses values it cannot honour when the chain is opened.
+struct FilterParams {
+    int32_t predictor = 1;  // Flate, LZW: 1 none, 2 TIFF, 10 to 15 PNG
+    int32_t colors = 1;
+    int32_t bitsPerComponent = 8;
+    int32_t columns = 1;
+    int32_t earlyChange = 1;  // LZW
+    int32_t k = 0;            // CCITTFax: < 0 G4, 0 G3 one-dimensional, > 0 G3 two-dimensional
+    int32_t faxColumns = 1728;
+    int32_t faxRows = 0;
+    bool blackIs1 = false;
+    bool encodedByteAlign = false;
+    bool endOfBlock = true;
+    bool endOfLine = false;
+    int32_t colorTransform = -1;  // DCT: -1 as the stream itself says
+};
+
+struct FilterSpec {
+    FilterKind kind;
+    FilterParams params;
+};
+
+constexpr int32_t kMaxChainFilters = 8;
+
+struct DecodeChain;
+
+// Opens count filters (1 to kMaxChainFilters) over input. ResultSuccess; ResultBadFormat for parameters
+// a filter cannot honour (a progressive JPEG, a fax image too large to hold); ResultNoMemory.
+int32_t openDecodeChain(ByteInput* input, const FilterSpec* filters, int32_t count, DecodeChain** chain);
+// Fills out with exactly count decoded bytes: ResultSuccess; ResultReadError when the data end first or
+// are damaged (the bytes before that point are in out, *delivered says how many); ResultNoMemory.
+int32_t readDecoded(DecodeChain* chain, uint8_t* out, uint32_t count, uint32_t* delivered);
+// Releases every filter's memory; the input stays as the filters left it.
+void closeDecodeChain(DecodeChain* chain);
