@@ -146,7 +146,7 @@ def committedCases():
         Case("pnmtops-grey-psfilter.eps", "pnmtops", FILTERED, pn + " -psfilter {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-psfilter-rle.eps", "pnmtops", FILTERED, pn + " -psfilter -rle {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-flate.eps", "pnmtops", FILTERED, pn + " -psfilter -flate -ascii85 {src} > {out}", "grey.pgm"),
-        Case("pnmtops-grey-flate-binary.eps", "pnmtops", FILTERED, pn + " -psfilter -flate {src} > {out}", "grey.pgm"),
+        Case("pnmtops-grey-flate-hex.eps", "pnmtops", FILTERED, pn + " -psfilter -flate {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey16-12bit.eps", "pnmtops", FILTERED, pn + " -psfilter -bitspersample=12 {src} > {out}", "grey16.pgm"),
         Case("pnmtops-grey-2bit.eps", "pnmtops", HEX, pn + " -bitspersample=2 {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-4bit-psfilter.eps", "pnmtops", FILTERED, pn + " -psfilter -bitspersample=4 {src} > {out}", "grey.pgm"),
