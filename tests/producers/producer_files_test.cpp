@@ -45,6 +45,12 @@ TEST(ProducerFiles, WiderPairReadsWhatEachFileHolds) {
             continue;
         }
         ASSERT_EQ(reading.infoResult, ResultSuccess);
+        if (file.expectation == Expectation::Preview) {
+            // The preview's own pixels are the companion's, tested with it.
+            EXPECT_EQ(reading.info.format, FormatEpsPreview) << file.reason;
+            EXPECT_EQ(reading.loadResult, ResultSuccess);
+            continue;
+        }
         EXPECT_EQ(reading.info.format, FormatEpsRaster);
         EXPECT_EQ(reading.info.width, file.width);
         EXPECT_EQ(reading.info.height, file.height);

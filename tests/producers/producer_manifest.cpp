@@ -31,8 +31,13 @@ bool parseExpectation(const std::string& text, ProducerFile* file) {
         file->expectation = Expectation::Within;
         return bool(words >> file->tolerance);
     }
-    if (kind != "refused" || !(words >> file->refusal)) return false;
-    file->expectation = Expectation::Refused;
+    if (kind == "preview") {
+        file->expectation = Expectation::Preview;
+    } else if (kind == "refused" && words >> file->refusal) {
+        file->expectation = Expectation::Refused;
+    } else {
+        return false;
+    }
     std::getline(words >> std::ws, file->reason);
     file->nextStep = file->reason.rfind("next step:", 0) == 0;
     return true;

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-enum class Expectation { Exact, Within, Refused };
+// Preview: a binary-header file whose image the reader does not take yet, so its TIFF preview is read.
+enum class Expectation { Exact, Within, Refused, Preview };
 
 struct ProducerFile {
     std::string name;
@@ -15,8 +16,8 @@ struct ProducerFile {
     Expectation expectation = Expectation::Exact;
     int32_t tolerance = 0;    // Within: the largest difference of a sample from the expected one
     int32_t refusal = 0;      // Refused: the result code
-    std::string reason;       // Refused: why, as the manifest says
-    bool nextStep = false;    // Refused for now: a producer's own convention the reader does not take yet
+    std::string reason;       // Refused, Preview: why, as the manifest says
+    bool nextStep = false;    // for now: a producer's own convention the reader does not take yet
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerPixel = 0;

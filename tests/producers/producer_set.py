@@ -426,7 +426,10 @@ def makeSet(cases, sources, out, manifestLines, quiet=False):
             else:
                 image = "%s.%s" % (expectedName, {"P5": "pgm", "P6": "ppm", "P7": "pam"}[expected.kind])
                 writeExpected(os.path.join(out, image), expected)
-                if case.convention:
+                if case.convention and open(target, "rb").read(4) == b"\xc5\xd0\xd3\xc6":
+                    # Until the convention is read, the file's TIFF preview is what a host gets.
+                    expectation = "preview next step: " + case.convention
+                elif case.convention:
                     expectation = "refused -9 next step: " + case.convention
                 elif expected.tolerance:
                     expectation = "within %d" % expected.tolerance
@@ -444,9 +447,9 @@ def makeSet(cases, sources, out, manifestLines, quiet=False):
 
 MANIFEST_HEAD = """# The producer files: one line a file, fields separated by " | ":
 # file | producer | command that wrote it | layout | expected result | width height bitsPerPixel | decode chain | expected pixels
-# Expected result: "exact", "within N" (a DCT image: every sample within N of libjpeg's decode), or
-# "refused CODE REASON"; "refused -9 next step: ..." marks a producer's own convention that the reader
-# does not take yet. Made by make_producer_files.sh; the expected pixels are what record_image.ps
+# Expected result: "exact", "within N" (a DCT image: every sample within N of libjpeg's decode),
+# "refused CODE REASON", or "preview REASON" (the TIFF preview of a binary-header file is read in place of
+# the image); "next step: ..." marks a producer's own convention that the reader does not take yet. Made by make_producer_files.sh; the expected pixels are what record_image.ps
 # recorded of each file's image: P5 grey, P6 colour, P7 CMYK.
 """
 
