@@ -628,7 +628,25 @@ int32_t opIf(Evaluator* e, bool withElse) {
     return withElse ? runProcedure(e, otherwise) : kGoOn;
 }
 
+// What a data procedure may do and still be known: reach the file, make filters over it, read a string
+// from it and keep that string. Anything else (a change to the string, arithmetic, a test) is refused.
+bool allowedInDataProcedure(uint8_t op) {
+    switch (op) {
+        case OpCurrentFile:
+        case OpReadHexString:
+        case OpReadString:
+        case OpFilter:
+        case OpPop:
+        case OpExch:
+        case OpDup:
+        case OpBind:
+        case OpExec: return true;
+        default: return false;
+    }
+}
+
 int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length) {
+    if (e->dataMode && !allowedInDataProcedure(op)) return ResultBadFormat;
     switch (op) {
         case OpDef:
         case OpStore: return opDef(e);

@@ -284,6 +284,8 @@ void syncTokenizer(Tokenizer* tokenizer) {
 }
 
 void nextToken(Tokenizer* t, Token* token) {
+    token->nameLength = 0;
+    token->nameTooLong = false;
     for (;;) {
         const int c = peekByte(t);
         if (c == kEnd) {
