@@ -111,9 +111,10 @@ int32_t procedureSource(Evaluator* e, const Value& procedure, SourcePlan* plan) 
     const bool oneChunk = ran == kGoOn && e->depth == depth + 1 && e->stack[depth].kind == ValueKind::Chunk;
     const Value chunk = oneChunk ? e->stack[depth] : unknownValue();
     e->depth = depth < e->depth ? depth : e->depth;
-    if (!oneChunk || chunk.ref.b == 0) return ResultBadFormat;
+    if (!oneChunk || (chunk.ref.b == 0 && !chunk.executable)) return ResultBadFormat;
     plan->shape = SourceShape::Chunks;
-    plan->chunkBytes = chunk.ref.b;
+    plan->chunkOfAnyLength = chunk.executable;
+    plan->chunkBytes = chunk.executable ? kAnyChunkBytes : chunk.ref.b;
     plan->chunkHex = chunk.form == uint8_t(ChunkForm::Hex);
     Value file = {};
     file.kind = ValueKind::File;
@@ -235,7 +236,8 @@ bool sourcesAgree(const ImagePlan* plan) {
     for (int32_t i = 0; i < plan->sourceCount; ++i) {
         const SourcePlan& s = plan->sources[i];
         if (first.shape == SourceShape::Chunks) {
-            if (s.shape != SourceShape::Chunks || s.chunkBytes != first.chunkBytes || s.chunkHex != first.chunkHex)
+            if (s.shape != SourceShape::Chunks || s.chunkBytes != first.chunkBytes || s.chunkHex != first.chunkHex ||
+                s.chunkOfAnyLength)
                 return false;
         } else if (s.shape != SourceShape::Stream || s.base == SourceBase::CurrentFile) {
             return false;

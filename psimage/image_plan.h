@@ -34,6 +34,7 @@ struct SourcePlan {
     // Chunks: readhexstring (hex digits straight from the file) or readstring (bytes, through filters)
     bool chunkHex;
     uint32_t chunkBytes;
+    bool chunkOfAnyLength;  // the string read into was never defined: one source reads the same whatever its length
     bool freshFiltersEachChunk;  // the procedure makes new filters on every call
 };
 

@@ -329,13 +329,12 @@ int32_t opRead(Evaluator* e, uint8_t op) {
         push(e, unknownValue());
         return kGoOn;
     }
-    const uint32_t length = buffer.place == StringPlace::Held || buffer.place == StringPlace::Buffer
-                                ? buffer.ref.b
-                                : uint32_t(buffer.ref.b);
+    const uint32_t length = buffer.ref.b;
     Value chunk = {};
     chunk.kind = ValueKind::Chunk;
     chunk.form = uint8_t(op == OpReadHexString ? ChunkForm::Hex : ChunkForm::Binary);
     chunk.ref = {file.ref.a, length, 0};
+    chunk.executable = buffer.place == StringPlace::Buffer && buffer.executable;  // of unknown length
     push(e, chunk);
     push(e, booleanValue(true));
     return kGoOn;
@@ -775,6 +774,15 @@ int32_t executeName(Evaluator* e, uint32_t id) {
     }
     // The file's own definitions could have been made under a name the evaluator could not tell.
     if (e->definitionsUncertain && e->dataMode) return ResultBadFormat;
+    if (e->dataMode && entry.builtIn == OpNone) {
+        // A string the file never defined, read into by a data procedure (files the letter reads do
+        // this): its length is unknown, which one source read as a stream does not need.
+        Value v = {};
+        v.kind = ValueKind::String;
+        v.place = StringPlace::Buffer;
+        v.executable = true;
+        return push(e, v) ? kGoOn : ResultBadFormat;
+    }
     return runOperator(e, entry.builtIn, e->arena.bytes + entry.arenaOffset, entry.length);
 }
 

@@ -20,13 +20,14 @@ enum class ValueKind : uint8_t {
     Dictionary, // ref.a: first key in the pool (keys and values alternate), ref.b: pairs
     Mark,
     File,       // ref.a: 0 for currentfile itself, or 1 + the index of a filter record
-    Chunk,      // what a data procedure returns each time: ref.a file value's ref.a, ref.b bytes, ref.c form
+    Chunk,      // what a data procedure returns each time: ref.a file value's ref.a, ref.b bytes, form;
+                // executable: read into a string of unknown length
 };
 
 enum class StringPlace : uint8_t {
     Held,     // ref.a: arena offset, ref.b: length
     InFile,   // ref.c: offset in the file of the content, ref.b: decoded length, form in `form`
-    Buffer,   // made by `string`: ref.b bytes of zeros that a read would fill
+    Buffer,   // made by `string`: ref.b bytes of zeros that a read would fill (executable: of unknown length)
 };
 
 enum class ChunkForm : uint8_t { Hex, Binary };
