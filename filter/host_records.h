@@ -50,7 +50,11 @@ enum {
     FltOrdinalDllMain = 1,
     FltOrdinalInfo = 100,
     FltOrdinalLoad = 101,
-    FltOrdinalSave = 102
+    FltOrdinalSave = 102,
+    /* The wider reading (fltInfoEx, fltLoadEx): the same records and codes; PostScript images as
+     * producers write them (format 16) and previews (63). */
+    FltOrdinalInfoEx = 110,
+    FltOrdinalLoadEx = 111
 };
 
 enum {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Reads the built module's export and import tables and checks them against the binary interface:
-# exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102 and nothing else; on Windows a PE file of
+# exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102, fltInfoEx @110, fltLoadEx @111 and nothing else; on Windows a PE file of
 # the target's kind (PE32 for i386, PE32+ for x86-64) with every kernel service imported from
 # QXKRN80N.DLL by ordinal, with no names. Also checks the layers of the sources.
 #   check_binary_interface.sh win32|win64 OBJDUMP ZPEPS80N.DLL
@@ -15,7 +15,7 @@ sh "$(dirname "$0")/check_layers.sh" "$(dirname "$0")/../.." || fail "includes a
 if [ "$kind" = native ]; then
   # Weak symbols are the standard library's template instances in unoptimised builds, not entry points.
   exports=$("$tool" -D --defined-only "$module" | awk '$2 == "T" {print $3}' | sort | tr '\n' ' ')
-  [ "$exports" = "DllMain fltInfo fltLoad fltSave " ] || fail "exported functions: $exports"
+  [ "$exports" = "DllMain fltInfo fltInfoEx fltLoad fltLoadEx fltSave " ] || fail "exported functions: $exports"
   echo "exports: $exports"
   exit 0
 fi
@@ -32,9 +32,9 @@ magic=$(printf '%s\n' "$dump" | awk '$1 == "Magic" {print $2; exit}')
 echo "PE kind: $format $magic"
 exports=$(printf '%s\n' "$dump" | sed -n '/Export Address Table -- Ordinal Base/,/^$/p' |
   sed -n 's/.*+base\[ *\([0-9]*\)\].*/\1/p' | tr '\n' ' ')
-[ "$exports" = "1 100 101 102 " ] || fail "export ordinals: $exports"
+[ "$exports" = "1 100 101 102 110 111 " ] || fail "export ordinals: $exports"
 names=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |  sed '1d' | awk 'NF == 3 {print $3}' | tr '\n' ' ')
-[ "$names" = "DllMain fltInfo fltLoad fltSave " ] || fail "export names: $names"
+[ "$names" = "DllMain fltInfo fltInfoEx fltLoad fltLoadEx fltSave " ] || fail "export names: $names"
 kernel=$(printf '%s\n' "$dump" | sed -n '/DLL Name: QXKRN80N.DLL/,/^$/p' | sed '1,2d')
 named=$(printf '%s\n' "$kernel" | awk 'NF >= 3 && $3 != "<none>"')
 [ -z "$named" ] || fail "kernel services imported by name: $named"

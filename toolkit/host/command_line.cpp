@@ -21,6 +21,7 @@ const char kUsage[] =
     "  load   read an EPS file into OUT (.png, .tif, .pgm grey, .ppm colour or .pnm)\n"
     "  save   write IN (PGM, PPM, PNG or TIFF; colour becomes grey) as an 8-bit EPS file\n"
     "  --format png|tif|pgm|ppm|pnm   the format of load's OUT whatever its name\n"
+    "  --letter   (info, load) read as the module's first pair does: its hexadecimal images only\n"
     "  -o DIR  convert every file into DIR, each named after its input (load: .png unless --format\n"
     "          says otherwise; save: .eps), N files at once (-j; default: one per processor)\n"
     "\n"
@@ -68,10 +69,13 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
     // out wherever they stand.
     std::vector<std::string> operands;
     std::string format, folder, threads;
+    bool letter = false;
     const bool converts = command == "load" || command == "save";
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& word = args[i];
-        if (command == "load" && word.rfind("--format=", 0) == 0) {
+        if ((command == "info" || command == "load") && word == "--letter") {
+            letter = true;
+        } else if (command == "load" && word.rfind("--format=", 0) == 0) {
             format = word.substr(9);
         } else if (command == "load" && word == "--format") {
             if (i + 1 == args.size()) return usageError(err, "--format needs a format");
@@ -113,6 +117,7 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
         return kExitFailure;
     }
     FilterModuleGuard release{&module};
+    if (!letter) useWiderReading(&module);
     // An interrupted run must leave no temporary file behind.
     removeTemporaryFilesOnSignals();
     const HostContext context{&module, &out, &err, progressStream};

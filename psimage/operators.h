@@ -1,0 +1,19 @@
+// The built-in operators the static evaluator knows; every other operator is unknown to it, and what it
+// leaves is an Unknown value.
+#pragma once
+
+#include <cstdint>
+
+enum Operator : uint8_t {
+    OpNone = 0,
+    OpDef, OpBind, OpLoad, OpExec, OpIf, OpIfElse, OpExch, OpPop, OpDup, OpCopy, OpIndex, OpRoll,
+    OpClear, OpClearToMark, OpMark, OpBegin, OpEnd, OpDict, OpCurrentDict, OpUserDict, OpTrue, OpFalse,
+    OpNull, OpString, OpCurrentFile, OpFilter, OpReadHexString, OpReadString, OpSetColorSpace, OpSetGray,
+    OpSetRgbColor, OpSetCmykColor, OpSetHsbColor, OpGSave, OpGRestore, OpSave, OpRestore, OpImage,
+    OpColorImage, OpImageMask, OpPut, OpAdd, OpSub, OpMul, OpIdiv, OpNeg, OpLength, OpCvx, OpCvlit,
+    OpReadOnly, OpExecuteOnly, OpNoAccess, OpSetPattern, OpGRestoreAll, OpArray, OpStore, OpFlushFile,
+    OpWhere, OpLanguageLevel, OpGe, OpGt, OpLe, OpLt, OpEq, OpNe, OpNot, OpAnd, OpOr, OpCount
+};
+
+// The operator a name stands for, OpNone when it is none of these.
+uint8_t builtInOperator(const uint8_t* text, uint32_t length);

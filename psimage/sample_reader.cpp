@@ -1,0 +1,201 @@
+#include "psimage/sample_reader.h"
+
+#include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
+#include "psimage/image_limits.h"
+
+namespace {
+
+constexpr int32_t kOpenBinary = 0x8000;
+constexpr int32_t kPermissionRead = 0x100;
+
+int hexDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// readhexstring: count bytes from pairs of hex digits; every other byte between them is skipped.
+int32_t readHexBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* madeCount) {
+    uint32_t& made = *madeCount;
+    made = 0;
+    int high = -1;
+    while (made < count) {
+        const ByteSpan span = peekInput(input);
+        if (span.size == 0) return ResultReadError;
+        uint32_t i = 0;
+        for (; i < span.size && made < count; ++i) {
+            const int v = hexDigit(span.data[i]);
+            if (v < 0) continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                out[made++] = uint8_t(high << 4 | v);
+                high = -1;
+            }
+        }
+        consumeInput(input, i);
+    }
+    return ResultSuccess;
+}
+
+int32_t readRawBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* madeCount) {
+    uint32_t& made = *madeCount;
+    made = 0;
+    while (made < count) {
+        const ByteSpan span = peekInput(input);
+        if (span.size == 0) return ResultReadError;
+        const uint32_t take = span.size < count - made ? span.size : count - made;
+        for (uint32_t i = 0; i < take; ++i) out[made + i] = span.data[i];
+        consumeInput(input, take);
+        made += take;
+    }
+    return ResultSuccess;
+}
+
+int32_t openChain(SourceState* s, const FilterSpec* first) {
+    FilterSpec specs[kMaxChainFilters + 1];
+    int32_t count = 0;
+    if (first != nullptr) specs[count++] = *first;
+    for (int32_t i = 0; i < s->plan->filterCount; ++i) specs[count++] = s->plan->filters[i];
+    if (count == 0) return ResultSuccess;
+    if (count > kMaxChainFilters) return ResultBadFormat;
+    return openDecodeChain(s->input, specs, count, &s->chain);
+}
+
+int32_t readStream(SourceState* s, uint8_t* out, uint32_t count, uint32_t* delivered) {
+    *delivered = 0;
+    if (s->chain != nullptr) return readDecoded(s->chain, out, count, delivered);
+    if (s->plan->base == SourceBase::HeldString) {
+        // Samples in a string: the string holds them all, no more is read.
+        if (s->stringLeft < count) return ResultReadError;
+        s->stringLeft -= count;
+    }
+    return readRawBytes(s->input, out, count, delivered);
+}
+
+// One call of the data procedure. A read that ends early gives what it read, as readstring and
+// readhexstring do; only a call that brings nothing ends the data.
+int32_t readChunk(SourceState* s) {
+    const SourcePlan* p = s->plan;
+    s->chunkUsed = 0;
+    s->chunkFilled = 0;
+    uint32_t made = 0;
+    int32_t r = ResultSuccess;
+    if (p->chunkHex) {
+        r = readHexBytes(s->input, s->chunk, p->chunkBytes, &made);
+    } else if (p->freshFiltersEachChunk) {
+        r = openChain(s, nullptr);
+        if (r != ResultSuccess) return r;
+        r = readDecoded(s->chain, s->chunk, p->chunkBytes, &made);
+        closeDecodeChain(s->chain);
+        s->chain = nullptr;
+    } else {
+        r = readStream(s, s->chunk, p->chunkBytes, &made);
+    }
+    if (r == ResultNoMemory) return r;
+    s->chunkFilled = made;
+    return made > 0 ? ResultSuccess : ResultReadError;
+}
+
+int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput, const char* fileName,
+                   const uint8_t* arenaBytes) {
+    s->plan = plan;
+    s->input = fileInput;
+    s->ownFile = -1;
+    s->ownInput = ByteInput{};
+    if (plan->base == SourceBase::HeldString) {
+        startMemoryInput(&s->ownInput, arenaBytes + plan->heldOffset, uint32_t(plan->length));
+        s->input = &s->ownInput;
+        s->stringLeft = plan->length;
+    } else if (plan->base == SourceBase::FileString) {
+        if (plan->fileOffset > uint64_t(INT32_MAX)) return ResultBadFormat;
+        s->ownFile = KernelOpen(fileName, kOpenBinary, kPermissionRead);
+        if (s->ownFile < 0) return ResultOpenError;
+        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), 0) != int32_t(plan->fileOffset)) return ResultReadError;
+        const int32_t r = startFileInput(&s->ownInput, s->ownFile, kImageReadBufferSize);
+        if (r != ResultSuccess) return r;
+        s->input = &s->ownInput;
+    }
+    if (plan->shape == SourceShape::Chunks) {
+        s->chunk = static_cast<uint8_t*>(KernelAlloc(plan->chunkBytes));
+        if (s->chunk == nullptr) return ResultNoMemory;
+        if (plan->freshFiltersEachChunk) return ResultSuccess;
+    }
+    if (plan->base == SourceBase::FileString) {
+        FilterSpec first = {};
+        first.kind = plan->fileStringAscii85 ? FilterKind::Ascii85 : FilterKind::AsciiHex;
+        return openChain(s, &first);
+    }
+    return openChain(s, nullptr);
+}
+
+void closeSource(SourceState* s) {
+    if (s->chain != nullptr) closeDecodeChain(s->chain);
+    if (s->chunk != nullptr) KernelFree(s->chunk);
+    releaseInput(&s->ownInput);
+    if (s->ownFile >= 0) KernelClose(s->ownFile);
+    *s = SourceState{};
+    s->ownFile = -1;
+}
+
+}  // namespace
+
+int32_t openSampleReader(SampleReader* reader, const ImagePlan* plan, ByteInput* fileInput, const char* fileName,
+                         const uint8_t* heldBytes) {
+    *reader = SampleReader{};
+    reader->plan = plan;
+    reader->sourceCount = plan->sourceCount;
+    const uint64_t samplesPerRow = uint64_t(plan->width) * uint64_t(plan->sourceCount > 1 ? 1 : plan->components);
+    reader->planeRowBytes = uint32_t((samplesPerRow * uint64_t(plan->bitsPerComponent) + 7) / 8);
+    for (int32_t i = 0; i < plan->sourceCount; ++i) reader->sources[i].ownFile = -1;
+    for (int32_t i = 0; i < plan->sourceCount; ++i) {
+        const int32_t r = openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes);
+        if (r != ResultSuccess) return r;
+    }
+    return ResultSuccess;
+}
+
+int32_t readSampleRow(SampleReader* reader, uint8_t* row) {
+    const uint32_t rowBytes = reader->planeRowBytes;
+    if (reader->plan->sources[0].shape == SourceShape::Stream) {
+        for (int32_t i = 0; i < reader->sourceCount; ++i) {
+            uint32_t delivered = 0;
+            const int32_t r = readStream(&reader->sources[i], row + uint32_t(i) * rowBytes, rowBytes, &delivered);
+            if (r != ResultSuccess) return r;
+        }
+        return ResultSuccess;
+    }
+    // Chunks: every source's procedure is called in turn once the chunks in hand are used up; each
+    // source takes the same bytes per row, so all run out together.
+    uint32_t done = 0;
+    while (done < rowBytes) {
+        SourceState* first = &reader->sources[0];
+        if (first->chunkUsed == first->chunkFilled) {
+            for (int32_t i = 0; i < reader->sourceCount; ++i) {
+                const int32_t r = readChunk(&reader->sources[i]);
+                if (r != ResultSuccess) return r;
+            }
+        }
+        uint32_t take = rowBytes - done;
+        for (int32_t i = 0; i < reader->sourceCount; ++i) {
+            const uint32_t left = reader->sources[i].chunkFilled - reader->sources[i].chunkUsed;
+            if (left < take) take = left;
+        }
+        if (take == 0) return ResultReadError;
+        for (int32_t i = 0; i < reader->sourceCount; ++i) {
+            SourceState* s = &reader->sources[i];
+            uint8_t* to = row + uint32_t(i) * rowBytes + done;
+            for (uint32_t k = 0; k < take; ++k) to[k] = s->chunk[s->chunkUsed + k];
+            s->chunkUsed += take;
+        }
+        done += take;
+    }
+    return ResultSuccess;
+}
+
+void closeSampleReader(SampleReader* reader) {
+    for (int32_t i = 0; i < reader->sourceCount; ++i) closeSource(&reader->sources[i]);
+    reader->sourceCount = 0;
+}
