@@ -29,8 +29,8 @@ int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** sta
         case FilterKind::AsciiHex: return openAsciiHexStage(stage);
         case FilterKind::Ascii85: return openAscii85Stage(stage);
         case FilterKind::RunLength: return openRunLengthStage(stage);
-        case FilterKind::Lzw:
-        case FilterKind::Flate:
+        case FilterKind::Lzw: return openLzwStage(spec.params, stage);
+        case FilterKind::Flate: return openFlateStage(stage);
         case FilterKind::Dct:
         case FilterKind::CcittFax: return ResultBadFormat;
     }
@@ -57,7 +57,7 @@ int32_t addLink(DecodeChain* chain, ByteInput* input, const FilterSpec& spec, bo
     StageSource* source = &chain->sources[chain->count];
     FilterStage* stage = nullptr;
     const int32_t opened = prepared != ResultSuccess ? prepared
-                           : predictor              ? ResultBadFormat
+                           : predictor              ? openPredictorStage(spec.params, &stage)
                                                     : openStage(spec, source, &stage);
     if (opened != ResultSuccess) {
         if (source->buffer != nullptr) KernelFree(source->buffer);
