@@ -24,14 +24,13 @@ bool hasPredictor(const FilterSpec& spec) {
 }
 
 int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** stage) {
-    (void)source;
     switch (spec.kind) {
         case FilterKind::AsciiHex: return openAsciiHexStage(stage);
         case FilterKind::Ascii85: return openAscii85Stage(stage);
         case FilterKind::RunLength: return openRunLengthStage(stage);
         case FilterKind::Lzw: return openLzwStage(spec.params, stage);
         case FilterKind::Flate: return openFlateStage(stage);
-        case FilterKind::Dct:
+        case FilterKind::Dct: return openDctStage(spec.params, source, stage);
         case FilterKind::CcittFax: return ResultBadFormat;
     }
     return ResultBadFormat;
