@@ -120,9 +120,11 @@ TEST(HostileVariants, NeverCrashNeverWrongPixelsMemoryBounded) {
         for (const ProducerFile& candidate : files) {
             if (candidate.name == base.name) file = &candidate;
         }
-        ASSERT_NE(file, nullptr) << base.name << " is not in the manifest";
         HeldImage expected;
-        ASSERT_TRUE(readHeldImage(fileBytes(producerFolder() + "/" + file->expectedImage), &expected)) << base.name;
+        if (file == nullptr || !readHeldImage(fileBytes(producerFolder() + "/" + file->expectedImage), &expected)) {
+            ADD_FAILURE() << base.name << " is not in the manifest or has no expected image";
+            continue;
+        }
         expected = asColour(expected);
         for (const Variant& variant : variantsOf(base, fileBytes(producerFolder() + "/" + base.name))) {
             SCOPED_TRACE(std::string(base.name) + ": " + variant.what);

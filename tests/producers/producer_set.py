@@ -455,7 +455,8 @@ MANIFEST_HEAD = """# The producer files: one line a file, fields separated by " 
 # file | producer | command that wrote it | layout | expected result | width height bitsPerPixel | decode chain | expected pixels
 # Expected result: "exact", "within N" (a DCT image: every sample within N of libjpeg's decode),
 # "refused CODE REASON", or "preview REASON" (the TIFF preview of a binary-header file is read in place of
-# the image); "next step: ..." marks a producer's own convention that the reader does not take yet.
+# the image); "next step: ..." marks a producer's own convention that the reader does not take yet, of
+# which the table checks only that it is refused (or its preview read).
 # Made by make_producer_files.sh; the expected pixels are what record_image.ps recorded of each file's
 # image: P5 grey, P6 colour, P7 CMYK.
 """
