@@ -914,11 +914,13 @@ bool isPoisoned(const Evaluator* e, const Value& v) {
 }
 
 const Value* dictionaryGet(const Evaluator* e, const Value& dictionary, const char* key) {
+    // A key given twice holds its last value, as << >> stores them one after another.
+    const Value* found = nullptr;
     for (uint32_t i = 0; i < dictionary.ref.b; ++i) {
         const Value& k = e->pool[dictionary.ref.a + 2 * i];
-        if (nameIs(e, k, key)) return &e->pool[dictionary.ref.a + 2 * i + 1];
+        if (nameIs(e, k, key)) found = &e->pool[dictionary.ref.a + 2 * i + 1];
     }
-    return nullptr;
+    return found;
 }
 
 int32_t runProcedure(Evaluator* e, const Value& procedure) {

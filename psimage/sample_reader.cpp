@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t kOpenBinary = 0x8000;
-constexpr int32_t kPermissionRead = 0x100;
 
 int hexDigit(uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -113,7 +111,7 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         if (plan->fileOffset > uint64_t(INT32_MAX)) return ResultBadFormat;
         s->ownFile = KernelOpen(fileName, kOpenBinary, kPermissionRead);
         if (s->ownFile < 0) return ResultOpenError;
-        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), 0) != int32_t(plan->fileOffset)) return ResultReadError;
+        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), kSeekFromStart) != int32_t(plan->fileOffset)) return ResultReadError;
         const int32_t r = startFileInput(&s->ownInput, s->ownFile, kImageReadBufferSize);
         if (r != ResultSuccess) return r;
         s->input = &s->ownInput;

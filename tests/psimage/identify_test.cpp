@@ -4,6 +4,7 @@
 
 #include "filter/result_codes.h"
 #include "tests/psimage/wide_run.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {
@@ -83,6 +84,9 @@ TEST(WiderLayouts, EveryLayoutLoadsExactly) {
          "3 x 2, 1, ASCIIHex", "40|a0"},
         {"samples in a string, by load", {"/img <007fff102030> def", "<< " + kGreyDict + " /DataSource /img load >> image"},
          "3 x 2, 8, None", kGreyRows},
+        {"a key given twice holds its last value",
+         {"/img <007fff102030> def", "<< /Height 7 " + kGreyDict + " /DataSource img >> image"}, "3 x 2, 8, None",
+         kGreyRows},
         {"samples in an ASCII85 string through a filter",
          {"/img <~\"TX&P&0NZW~> def", "<< " + kGreyDict + " /DataSource /img load /RunLengthDecode filter >> image"},
          "3 x 2, 8, RunLength", kGreyRows},
@@ -141,6 +145,8 @@ TEST(WiderLayouts, RefusesWhatItCannotKnow) {
          {"/s 3 string def", "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop dup 0 1 put} image", "00"},
          ResultBadFormat},
         {"a definition under a computed name", {"/s 3 string def", "(k) cvn 5 def", kHexCall, "00"}, ResultBadFormat},
+        {"a dictionary key the evaluator cannot tell",
+         {"/img <007fff102030> def", "<< " + kGreyDict + " (Height) cvn 9 /DataSource img >> image"}, ResultBadFormat},
         {"an image type other than 1",
          {"<< /ImageType 3 /DataDict << >> /MaskDict << >> /InterleaveType 1 >> image"}, ResultBadFormat},
         {"a colour space not modelled",
@@ -189,6 +195,25 @@ TEST(WiderLayouts, DataThatEndOrAreDamaged) {
         EXPECT_EQ(run.rows.size(), c.rowsBefore) << c.name;
         expectNothingHeld(before, c.name);
     }
+}
+
+// A binary-header file: the PostScript section's image wins over the preview, and its data end with the
+// section, whatever bytes the preview holds after it.
+TEST(WiderLayouts, BinaryHeaderFiles) {
+    const std::string tiff = uncompressedTiff(patternImage(3, 2, 8));
+    const std::string whole = psFile({"/s 3 string def", kHexCall, "007fff", "102030"});
+    const WideRun wins = readWide(binaryHeaderEps(whole, tiff));
+    EXPECT_EQ(wins.infoResult, ResultSuccess);
+    EXPECT_EQ(wins.info.format, FormatEpsRaster);
+    EXPECT_EQ(wins.loadResult, ResultSuccess);
+    EXPECT_EQ(hexRows(wins), kGreyRows);
+    // The preview's bytes after a cut section: hex digits among them are not read as samples.
+    const std::string cut = psFile({"/s 3 string def", kHexCall, "007fff"});
+    const KernelSnapshot before;
+    const WideRun ends = readWide(binaryHeaderEps(cut, "102030" + tiff));
+    EXPECT_EQ(ends.infoResult, ResultSuccess);
+    EXPECT_EQ(ends.loadResult, ResultReadError);
+    expectNothingHeld(before);
 }
 
 }  // namespace
