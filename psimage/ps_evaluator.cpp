@@ -94,7 +94,7 @@ void unknownOperator(Evaluator* e, const Arity* arity) {
     }
     if (arity != nullptr) {
         for (uint32_t i = 0; i < arity->pops; ++i) pop(e);
-        for (uint32_t i = 0; i < arity->pushes; ++i) push(e, unknownValue());
+        for (uint32_t i = 0; i < arity->pushes; ++i) push(e, unknownData());
         return;
     }
     if (e->depth > 0 && isBarrier(e->stack[e->depth - 1])) return;
@@ -155,24 +155,24 @@ bool numberOf(const Value& v, PsNumber* n) {
 // Sums and products kept exact while their parts stay small; anything else is Unknown.
 Value arithmetic(uint8_t op, const Value& a, const Value& b) {
     PsNumber x, y;
-    if (!numberOf(a, &x) || !numberOf(b, &y)) return unknownValue();
+    if (!numberOf(a, &x) || !numberOf(b, &y)) return unknownData();
     const int64_t limit = kMaxNumberMagnitude;
     if (op == OpIdiv) {
         int64_t p = 0, q = 0;
-        if (!exactInteger(x, &p) || !exactInteger(y, &q) || q == 0) return unknownValue();
+        if (!exactInteger(x, &p) || !exactInteger(y, &q) || q == 0) return unknownData();
         return numberValue(p / q, 1);
     }
     if (op == OpMul) {
         if (x.numerator > limit || x.numerator < -limit || y.numerator > (int64_t(1) << 20) ||
             y.numerator < -(int64_t(1) << 20) || x.denominator * y.denominator > 1000000000)
-            return unknownValue();
+            return unknownData();
         return numberValue(x.numerator * y.numerator, x.denominator * y.denominator);
     }
     // add, sub: to the larger denominator (both powers of ten).
     const int64_t d = x.denominator > y.denominator ? x.denominator : y.denominator;
     const int64_t xn = x.numerator * (d / x.denominator), yn = y.numerator * (d / y.denominator);
     const int64_t r = op == OpAdd ? xn + yn : xn - yn;
-    if (r > limit * d || r < -limit * d) return unknownValue();
+    if (r > limit * d || r < -limit * d) return unknownData();
     return numberValue(r, d);
 }
 
@@ -426,7 +426,7 @@ int32_t opCompare(Evaluator* e, uint8_t op) {
         if ((op == OpEq || op == OpNe) && a.kind == ValueKind::Boolean && b.kind == ValueKind::Boolean) {
             push(e, booleanValue((a.boolean == b.boolean) == (op == OpEq)));
         } else {
-            push(e, unknownValue());
+            push(e, unknownData());
         }
         return kGoOn;
     }
@@ -448,7 +448,7 @@ int32_t opLogic(Evaluator* e, uint8_t op) {
     const Value b = pop(e);
     const Value a = op == OpNot ? booleanValue(true) : pop(e);
     if (a.kind != ValueKind::Boolean || b.kind != ValueKind::Boolean) {
-        push(e, unknownValue());
+        push(e, unknownData());
         return kGoOn;
     }
     push(e, booleanValue(op == OpNot ? !b.boolean : op == OpAnd ? a.boolean && b.boolean : a.boolean || b.boolean));
@@ -472,12 +472,25 @@ int32_t opWhere(Evaluator* e) {
     return kGoOn;
 }
 
+int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length);
+
+// Running a value the evaluator does not know, which may be a procedure: whatever a procedure can do may
+// have happened.
+int32_t runUnknown(Evaluator* e, const Value& v) {
+    if (isUnknownData(v)) return push(e, v) ? kGoOn : ResultBadFormat;
+    if (e->dataMode) return ResultBadFormat;
+    unknownOperator(e, nullptr);
+    e->fileTainted = true;
+    e->definitionsUncertain = true;
+    e->colourSpace = unknownValue();
+    poisonAll(e);
+    return kGoOn;
+}
+
 int32_t runValueIfProcedure(Evaluator* e, const Value& v) {
     if (v.kind == ValueKind::Procedure) return runProcedure(e, v);
-    if (v.kind == ValueKind::Unknown) {
-        unknownOperator(e, nullptr);
-        return kGoOn;
-    }
+    if (v.kind == ValueKind::Operator) return runOperator(e, uint8_t(v.ref.a), nullptr, 0);
+    if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
     return push(e, v) ? kGoOn : ResultBadFormat;
 }
 
@@ -677,9 +690,9 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpMark: push(e, markValue()); return kGoOn;
         case OpBegin: pop(e); return kGoOn;
         case OpEnd: return kGoOn;
-        case OpDict: pop(e); push(e, unknownValue()); return kGoOn;
+        case OpDict: pop(e); push(e, unknownData()); return kGoOn;
         case OpCurrentDict:
-        case OpUserDict: push(e, unknownValue()); return kGoOn;
+        case OpUserDict: push(e, unknownData()); return kGoOn;
         case OpTrue: push(e, booleanValue(true)); return kGoOn;
         case OpFalse: push(e, booleanValue(false)); return kGoOn;
         case OpNull: {
@@ -689,7 +702,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
             return kGoOn;
         }
         case OpString: return opString(e);
-        case OpArray: pop(e); push(e, unknownValue()); return kGoOn;
+        case OpArray: pop(e); push(e, unknownData()); return kGoOn;
         case OpCurrentFile: {
             Value v = {};
             v.kind = ValueKind::File;
@@ -715,7 +728,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpSetPattern: pop(e); e->colourSpace = unknownValue(); return kGoOn;
         case OpGSave: saveGraphics(e); return kGoOn;
         case OpGRestore: restoreGraphics(e); return kGoOn;
-        case OpSave: saveGraphics(e); push(e, unknownValue()); return kGoOn;
+        case OpSave: saveGraphics(e); push(e, unknownData()); return kGoOn;
         case OpRestore: pop(e); restoreGraphics(e); return kGoOn;
         case OpGRestoreAll: e->colourSpace = unknownValue(); e->graphicsDepth = 0; return kGoOn;
         case OpImage:
@@ -735,7 +748,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         }
         case OpNeg: {
             const Value a = pop(e);
-            push(e, a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownValue());
+            push(e, a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownData());
             return kGoOn;
         }
         case OpLength: return opLength(e);
@@ -765,11 +778,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
         if (v.kind == ValueKind::Operator) {
             return runOperator(e, uint8_t(v.ref.a), e->arena.bytes + entry.arenaOffset, entry.length);
         }
-        if (v.kind == ValueKind::Unknown) {
-            if (e->dataMode) return ResultBadFormat;
-            unknownOperator(e, nullptr);
-            return kGoOn;
-        }
+        if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
         return push(e, v) ? kGoOn : ResultBadFormat;
     }
     // The file's own definitions could have been made under a name the evaluator could not tell.

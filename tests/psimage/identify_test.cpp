@@ -144,6 +144,8 @@ TEST(WiderLayouts, RefusesWhatItCannotKnow) {
         {"a data procedure that computes",
          {"/s 3 string def", "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop dup 0 1 put} image", "00"},
          ResultBadFormat},
+        {"a procedure fetched by an operator not modelled, then run",
+         {"/p currentdict /q get def", "p", "/s 3 string def", kHexCall, "00"}, ResultBadFormat},
         {"a definition under a computed name", {"/s 3 string def", "(k) cvn 5 def", kHexCall, "00"}, ResultBadFormat},
         {"a dictionary key the evaluator cannot tell",
          {"/img <007fff102030> def", "<< " + kGreyDict + " (Height) cvn 9 /DataSource img >> image"}, ResultBadFormat},
