@@ -348,7 +348,7 @@ int32_t planImageCall(Evaluator* e, uint8_t op) {
     *plan = ImagePlan{};
     e->outcome = ResultBadFormat;
     // A definition under an unknown name may have changed any procedure or value the call relies on.
-    if (e->definitionsUncertain || e->depth == 0) return ResultBadFormat;
+    if (e->definitionsUncertain || e->definitionsLost || e->depth == 0) return ResultBadFormat;
     const Value topValue = e->stack[e->depth - 1];
     if (op != OpColorImage && topValue.kind == ValueKind::Dictionary) {
         pop(e);

@@ -13,6 +13,7 @@ namespace {
 const char kGreyRows[] = "007fff|102030";
 const char kRgbRows[] = "ff000000ff00|0000ff0a141e";
 const std::string kGreyDict = "/ImageType 1 /Width 3 /Height 2 /BitsPerComponent 8 /ImageMatrix [3 0 0 -2 0 2]";
+const char kHexCall[] = "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image";
 
 struct LayoutCase {
     const char* name;
@@ -97,6 +98,20 @@ TEST(WiderLayouts, EveryLayoutLoadsExactly) {
           "{currentfile /ASCII85Decode filter /RunLengthDecode filter bstr readstring pop}", "true 3",
           "colorimage", "!WN.M~>", "!<E.M~>", "!<<+M~>", "!<<IW~>", "!<<ga~>", "!WO3k~>"},
          "2 x 2, 24, ASCII85 RunLength", kRgbRows},
+        {"definitions in a dictionary the file just made are gone at its end",
+         {"/s 3 string def", "/p {currentfile s readhexstring pop} def", "5 dict begin /p {junk} def end",
+          "3 2 8 [3 0 0 -2 0 2] /p load image", "007fff102030"},
+         "3 x 2, 8, None", kGreyRows},
+        {"a font made in a dictionary of its own (pdftops' pdfMakeFont)",
+         {"/mk { dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall",
+          "  /Encoding exch def currentdict end pop } def", "(font) findfont [] mk", "/s 3 string def", kHexCall,
+          "007fff102030"},
+         "3 x 2, 8, None", kGreyRows},
+        {"names defined by a loop over an array, Decode made by astore",
+         {"/names [/h /w] def", "3 2 names {exch def} forall", "0 1 3 {pop} for", "/img <007fff102030> def",
+          "<< /ImageType 1 /Width w /Height h /BitsPerComponent 8 /ImageMatrix [3 0 0 -2 0 2]",
+          "   /Decode 1 0 2 array astore /DataSource img >> image"},
+         "3 x 2, 8, None", "ff8000|efdfcf"},
         {"a level 2 test the file makes before redefining colorimage (tiff2ps)",
          {"/colorimage where {pop} {", "  /colorimage {pop pop /rgbproc exch def {bwproc} image} bind def",
           "} ifelse", "/s 6 string def",
@@ -122,8 +137,6 @@ struct RefusalCase {
     int32_t infoResult;
 };
 
-const char kHexCall[] = "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image";
-
 // What cannot be known without running PostScript is refused; never read as something else.
 TEST(WiderLayouts, RefusesWhatItCannotKnow) {
     const RefusalCase cases[] = {
@@ -146,6 +159,9 @@ TEST(WiderLayouts, RefusesWhatItCannotKnow) {
          ResultBadFormat},
         {"a procedure fetched by an operator not modelled, then run",
          {"/p currentdict /q get def", "p", "/s 3 string def", kHexCall, "00"}, ResultBadFormat},
+        {"a name put into a dictionary the evaluator does not hold", {"/s 3 string def", "currentdict /w 3 put",
+                                                                        "w 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image", "00"},
+         ResultBadFormat},
         {"a definition under a computed name", {"/s 3 string def", "(k) cvn 5 def", kHexCall, "00"}, ResultBadFormat},
         {"a dictionary key the evaluator cannot tell",
          {"/img <007fff102030> def", "<< " + kGreyDict + " (Height) cvn 9 /DataSource img >> image"}, ResultBadFormat},
