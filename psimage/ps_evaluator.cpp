@@ -71,6 +71,7 @@ bool isBarrier(const Value& v) { return v.kind == ValueKind::Unknown && v.execut
 void poisonAll(Evaluator* e) {
     e->poisonPoolBelow = e->poolUsed;
     e->poisonArenaBelow = e->arena.used;
+    if (e->fileTokens != nullptr) e->poisonFileBelow = tokenizerPosition(e->fileTokens);
 }
 
 // Containers are told apart by where they start; an empty one holds nothing to change and may start
@@ -79,13 +80,20 @@ bool isContainer(const Value& v) {
     return (v.kind == ValueKind::Array || v.kind == ValueKind::Dictionary || v.kind == ValueKind::String) && v.ref.b > 0;
 }
 
+// Where a container starts: in the pool, in the arena, or for a long string in the file. A string made
+// by `string` is never read for samples or colours, so it needs no name of its own.
+uint64_t containerPlace(const Value& v) {
+    if (v.kind == ValueKind::String && v.place == StringPlace::InFile) return v.ref.c | (uint64_t(1) << 63);
+    return v.ref.a;
+}
+
 void poison(Evaluator* e, const Value& v, uint32_t nesting) {
-    if (!isContainer(v)) return;
+    if (!isContainer(v) || (v.kind == ValueKind::String && v.place == StringPlace::Buffer)) return;
     if (e->poisonedCount >= kMaxPoisoned || nesting > 4) {
         poisonAll(e);
         return;
     }
-    e->poisoned[e->poisonedCount++] = ValueRef{v.ref.a, uint32_t(v.kind), 0};
+    e->poisoned[e->poisonedCount++] = ValueRef{0, uint32_t(v.kind), containerPlace(v)};
     const uint32_t count = v.kind == ValueKind::Array ? v.ref.b : v.kind == ValueKind::Dictionary ? 2 * v.ref.b : 0;
     for (uint32_t i = 0; i < count; ++i) poison(e, e->pool[v.ref.a + i], nesting + 1);
 }
@@ -1156,11 +1164,12 @@ bool nameIs(const Evaluator* e, const Value& v, const char* text) {
 
 bool isPoisoned(const Evaluator* e, const Value& v) {
     if (!isContainer(v)) return false;
-    if (v.kind == ValueKind::String ? v.place == StringPlace::Held && v.ref.a < e->poisonArenaBelow
-                                    : v.ref.a < e->poisonPoolBelow)
+    if (v.kind != ValueKind::String ? v.ref.a < e->poisonPoolBelow
+        : v.place == StringPlace::Held  ? v.ref.a < e->poisonArenaBelow
+                                        : v.place == StringPlace::InFile && v.ref.c < e->poisonFileBelow)
         return true;
     for (uint32_t i = 0; i < e->poisonedCount; ++i) {
-        if (e->poisoned[i].a == v.ref.a && e->poisoned[i].b == uint32_t(v.kind)) return true;
+        if (e->poisoned[i].c == containerPlace(v) && e->poisoned[i].b == uint32_t(v.kind)) return true;
     }
     return false;
 }

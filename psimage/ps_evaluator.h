@@ -59,12 +59,13 @@ struct Evaluator {
     uint32_t scopeDepth;
     UndoEntry* undo;           // kUndoEntries, kernel block
     uint32_t undoUsed;
-    ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed (ref.a, kind in b)
+    ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed: kind in b, place in c
     uint32_t poisonedCount;
     // Every array and dictionary below this place in the pool, and every string below this place in the
     // arena, was made before something that may have changed any of them.
     uint32_t poisonPoolBelow;
     uint32_t poisonArenaBelow;
+    uint64_t poisonFileBelow;  // long strings read again from the file, by their place there
     uint64_t procedureTokens;
     uint32_t callDepth;
     bool dataMode;        // looking at a data procedure: anything unknown refuses it
