@@ -270,8 +270,16 @@ int32_t planSources(Evaluator* e, const Value* sources, int32_t count, ImagePlan
     return ResultSuccess;
 }
 
+// A dictionary with a key the evaluator could not tell may hold any key at all.
+bool keysKnown(const Evaluator* e, const Value& dictionary) {
+    for (uint32_t i = 0; i < dictionary.ref.b; ++i) {
+        if (poolAt(e, dictionary.ref.a + 2 * i)->kind != ValueKind::Name) return false;
+    }
+    return !isPoisoned(e, dictionary);
+}
+
 int32_t dictionaryCall(Evaluator* e, const Value& dictionary, bool mask, ImagePlan* plan) {
-    if (isPoisoned(e, dictionary)) return ResultBadFormat;
+    if (!keysKnown(e, dictionary)) return ResultBadFormat;
     int64_t type = 0;
     if (!integerOf(dictionaryGet(e, dictionary, "ImageType"), &type) || type != 1) return ResultBadFormat;
     if (!geometryOf(dictionaryGet(e, dictionary, "Width"), dictionaryGet(e, dictionary, "Height"),
@@ -315,7 +323,7 @@ bool filterSpecFor(const Evaluator* e, const Value& name, const Value* parameter
     for (const FilterName& f : kFilterNames) {
         if (nameIs(e, name, f.full) || nameIs(e, name, f.abbreviated)) found = &f;
     }
-    if (found == nullptr || (parameters != nullptr && isPoisoned(e, *parameters))) return false;
+    if (found == nullptr || (parameters != nullptr && !keysKnown(e, *parameters))) return false;
     spec->kind = found->kind;
     spec->params = FilterParams{};
     FilterParams& p = spec->params;
@@ -340,7 +348,7 @@ int32_t planImageCall(Evaluator* e, uint8_t op) {
     *plan = ImagePlan{};
     e->outcome = ResultBadFormat;
     // A definition under an unknown name may have changed any procedure or value the call relies on.
-    if (e->definitionsUncertain || e->depth == 0) return ResultBadFormat;
+    if (e->definitionsUncertain || e->definitionsLost || e->depth == 0) return ResultBadFormat;
     const Value topValue = e->stack[e->depth - 1];
     if (op != OpColorImage && topValue.kind == ValueKind::Dictionary) {
         pop(e);

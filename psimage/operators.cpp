@@ -25,7 +25,8 @@ const OperatorName kOperators[] = {
     {"noaccess", OpNoAccess}, {"setpattern", OpSetPattern}, {"grestoreall", OpGRestoreAll},
     {"array", OpArray}, {"store", OpStore}, {"flushfile", OpFlushFile}, {"where", OpWhere},
     {"languagelevel", OpLanguageLevel}, {"ge", OpGe}, {"gt", OpGt}, {"le", OpLe}, {"lt", OpLt}, {"eq", OpEq},
-    {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr},
+    {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr}, {"astore", OpAstore}, {"aload", OpAload},
+    {"forall", OpForAll}, {"for", OpFor}, {"repeat", OpRepeat}, {"get", OpGet},
 };
 
 }  // namespace

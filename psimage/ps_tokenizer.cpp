@@ -262,7 +262,7 @@ bool parsePsNumber(const uint8_t* text, uint32_t length, PsNumber* number) {
             denominator *= 10;
         }
     }
-    if (numerator > kMaxNumberMagnitude * denominator) return false;
+    if (numerator / denominator > kMaxNumberMagnitude) return false;
     *number = {negative ? -numerator : numerator, denominator};
     return true;
 }

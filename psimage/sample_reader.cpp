@@ -6,17 +6,23 @@
 
 namespace {
 
-constexpr int32_t kOpenBinary = 0x8000;
-constexpr int32_t kPermissionRead = 0x100;
 
-int hexDigit(uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Hex digit values, -1 for every other byte.
+struct HexTable {
+    int8_t value[256];
+    constexpr HexTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = -1;
+        for (int i = 0; i < 10; ++i) value['0' + i] = int8_t(i);
+        for (int i = 0; i < 6; ++i) {
+            value['a' + i] = int8_t(10 + i);
+            value['A' + i] = int8_t(10 + i);
+        }
+    }
+};
+constexpr HexTable kHex;
 
-// readhexstring: count bytes from pairs of hex digits; every other byte between them is skipped.
+// readhexstring: count bytes from pairs of hex digits; every other byte between them is skipped. Two
+// digits side by side, by far the usual case, go at once.
 int32_t readHexBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* madeCount) {
     uint32_t& made = *madeCount;
     made = 0;
@@ -24,9 +30,18 @@ int32_t readHexBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* m
     while (made < count) {
         const ByteSpan span = peekInput(input);
         if (span.size == 0) return ResultReadError;
+        const uint8_t* d = span.data;
         uint32_t i = 0;
-        for (; i < span.size && made < count; ++i) {
-            const int v = hexDigit(span.data[i]);
+        while (i < span.size && made < count) {
+            if (high < 0 && i + 1 < span.size) {
+                const int a = kHex.value[d[i]], b = kHex.value[d[i + 1]];
+                if ((a | b) >= 0) {
+                    out[made++] = uint8_t(a << 4 | b);
+                    i += 2;
+                    continue;
+                }
+            }
+            const int v = kHex.value[d[i++]];
             if (v < 0) continue;
             if (high < 0) {
                 high = v;
@@ -113,7 +128,7 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         if (plan->fileOffset > uint64_t(INT32_MAX)) return ResultBadFormat;
         s->ownFile = KernelOpen(fileName, kOpenBinary, kPermissionRead);
         if (s->ownFile < 0) return ResultOpenError;
-        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), 0) != int32_t(plan->fileOffset)) return ResultReadError;
+        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), kSeekFromStart) != int32_t(plan->fileOffset)) return ResultReadError;
         const int32_t r = startFileInput(&s->ownInput, s->ownFile, kImageReadBufferSize);
         if (r != ResultSuccess) return r;
         s->input = &s->ownInput;

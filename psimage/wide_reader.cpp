@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kOpenBinary = 0x8000;
-constexpr int32_t kPermissionRead = 0x100;
 constexpr uint32_t kPreviewBufferSize = 5000;  // what the preview branch takes over and releases
 
 const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
@@ -41,7 +39,7 @@ struct SessionGuard {
 // of neither kind.
 bool postScriptPlace(int32_t file, uint64_t* start, uint64_t* limit, bool* binary) {
     uint8_t head[kBinaryHeaderSize];
-    KernelSeek(file, 0, 0);
+    KernelSeek(file, 0, kSeekFromStart);
     if (KernelRead(file, head, sizeof head) < int32_t(sizeof head)) return false;
     *binary = bytesEqual(head, kBinaryMagic, sizeof kBinaryMagic);
     if (*binary) {
@@ -61,7 +59,7 @@ int32_t evaluateFile(SessionGuard* guard, int32_t file, uint64_t start, uint64_t
     session->evaluatorStarted = false;
     session->input = ByteInput{};
     guard->session = session;
-    if (KernelSeek(file, int32_t(start), 0) != int32_t(start)) return ResultNotRecognized;
+    if (KernelSeek(file, int32_t(start), kSeekFromStart) != int32_t(start)) return ResultNotRecognized;
     int32_t r = startFileInput(&session->input, file, kImageReadBufferSize);
     if (r != ResultSuccess) return r;
     r = startEvaluator(&session->evaluator);
@@ -87,7 +85,7 @@ void describe(const ImagePlan& plan, FltFileInfo* info) {
 int32_t identifyPreviewOf(FltInfoRequest* request) {
     char* buffer = static_cast<char*>(KernelAlloc(kPreviewBufferSize));
     if (buffer == nullptr) return ResultNoMemory;
-    KernelSeek(request->fileHandle, 0, 0);
+    KernelSeek(request->fileHandle, 0, kSeekFromStart);
     if (KernelRead(request->fileHandle, buffer, kBinaryHeaderSize) < int32_t(kBinaryHeaderSize)) {
         KernelFree(buffer);
         return ResultNotRecognized;
@@ -163,9 +161,13 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
     if (buffers.samples == nullptr || buffers.row == nullptr) return ResultNoMemory;
     setUpBitmap(bitmap, plan, layout);
 
+    const ByteInput& input = guard.session->input;
     for (int32_t rowIndex = 0; rowIndex < plan.height; ++rowIndex) {
         r = readSampleRow(&buffers.reader, buffers.samples);
         if (r != ResultSuccess) return r;
+        // In a binary-header file the image's data end with its PostScript section: bytes of the preview
+        // are never samples.
+        if (binary && uint64_t(KernelSeek(buffers.file, 0, kSeekFromCurrent)) - (input.end - input.start) > limit) return ResultReadError;
         convertRow(&buffers.converter, buffers.samples, uint32_t(planeRowBytes), buffers.row);
         const int32_t accepted = request->rowCallback(request->userData, bitmap, buffers.row,
                                                       rowFlagsFor(rowIndex, plan.height), rowIndex, 1,
