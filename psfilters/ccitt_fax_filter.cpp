@@ -24,6 +24,7 @@ namespace {
 constexpr int32_t kMaxFaxColumns = 1 << 20;
 constexpr uint32_t kEol = 0x001;  // 000000000001
 constexpr uint32_t kEolBits = 12;
+constexpr uint32_t kRtcEols = 6;
 
 struct RunCode {
     uint16_t run;
@@ -282,6 +283,20 @@ void paintRow(FaxStage* stage, uint32_t used) {
     }
 }
 
+// Long fill, a byte at a time: whole zero bytes after held bits that are all zero, keeping the last two
+// (more zeros than an EOL begins with) for the look bit by bit.
+void skipZeroBytes(FaxStage* stage) {
+    ByteSpan span;
+    while (stage->bits == 0 && peekBytes(stage, &span)) {
+        uint32_t zeros = 0;
+        while (zeros < span.size && span.data[zeros] == 0) ++zeros;
+        if (zeros < 3) return;
+        stage->count = 0;
+        consumeSource(stage->base.source, zeros - 2);
+        if (zeros < span.size) return;
+    }
+}
+
 enum class RowStart : uint8_t { Row, End };
 
 // Fill bits and EOLs before a row (with K > 0 each EOL has its tag bit): two or more EOLs in a row are
@@ -295,7 +310,11 @@ RowStart startRow(FaxStage* stage, bool* twoDimensional) {
     int32_t tag = -1;
     for (;;) {
         // Zeros before an EOL are fill: no code of a row begins with twelve of them.
-        while (look(stage, kEolBits) == 0 && stage->lookedAt == kEolBits) eat(stage, 1);
+        for (;;) {
+            skipZeroBytes(stage);
+            if (look(stage, kEolBits) != 0 || stage->lookedAt != kEolBits) break;
+            eat(stage, 1);
+        }
         if (look(stage, kEolBits) != kEol || stage->lookedAt < kEolBits) break;
         eat(stage, kEolBits);
         ++eols;
@@ -303,6 +322,8 @@ RowStart startRow(FaxStage* stage, bool* twoDimensional) {
             tag = int32_t(look(stage, 1));
             eat(stage, 1);
         }
+        // RTC is six EOLs: whatever follows them is no longer the block's.
+        if (eols == kRtcEols) break;
     }
     // Nothing but zeros (or nothing) to the data's end is the end too.
     if (eols >= 2 || look(stage, kEolBits) == 0) return RowStart::End;
