@@ -12,7 +12,6 @@ the way the host turns CMYK), CMYK as P7 of four channels. A DCT stream's expect
 libjpeg's decode (Pillow), with a tolerance: the largest difference libjpeg's other IDCTs (fast integer,
 float) give for the stream, since a platform decoder may use any of them."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -298,6 +297,8 @@ def expectedImage(record, jpegDecode):
     if space not in ("/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "/Indexed"):
         return Expected("", width, height, 0, b"", refusal="colour space " + space)
     components = componentsOf(space, f)
+    if f.get("lookup") == "procedure":
+        return Expected("", width, height, 0, b"", refusal="a lookup table made by a procedure")
     if "samesource" in f:
         return Expected("", width, height, 0, b"", refusal="one stream given as every data source")
     tolerance = 0
@@ -387,7 +388,6 @@ def chainOf(record):
     names = []
     for word in record.facts.get("filters", "").strip("[] ").split():
         name = word.lstrip("/").replace("Decode", "")
-        name = {"ASCIIHex": "ASCIIHex", "ASCII85": "ASCII85", "CCITTFax": "CCITTFax"}.get(name, name)
         if name in ("SubFile", "ReusableStream", "NullEncode"):
             continue
         if name not in names:
