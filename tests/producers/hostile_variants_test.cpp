@@ -134,7 +134,10 @@ TEST(HostileVariants, NeverCrashNeverWrongPixelsMemoryBounded) {
             if (variant.mustFail) {
                 EXPECT_NE(reading.loadResult, ResultSuccess);
             }
-            if (reading.loadResult != ResultSuccess || !variant.pixelsKnown) continue;
+            // A binary-header file whose PostScript image fails may give its TIFF preview instead, as it
+            // would without the wider reading: another picture, but the file's own.
+            const bool preview = reading.info.format == FormatEpsPreview;
+            if (reading.loadResult != ResultSuccess || !variant.pixelsKnown || preview) continue;
             EXPECT_EQ(reading.info.width, expected.width);
             EXPECT_EQ(reading.info.height, expected.height);
             EXPECT_EQ(firstDifference(expected, reading.image, file->tolerance), -1) << "success with other pixels";
