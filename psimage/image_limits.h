@@ -22,7 +22,7 @@ constexpr uint32_t kMaxCallDepth = 64;
 constexpr uint32_t kMaxNesting = 256;
 // Reader: tokens run inside the file's procedures before the file is refused (a loop of definitions
 // calling each other would otherwise never end).
-constexpr uint64_t kMaxProcedureTokens = 4 * 1000 * 1000;
+constexpr uint64_t kMaxProcedureTokens = 1000 * 1000;
 // Reader: saved graphics states whose colour space is tracked.
 constexpr uint32_t kMaxGraphicsStates = 64;
 // Every buffer the reader allocates is at most this large, checked before it is asked for.
