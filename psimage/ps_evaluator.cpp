@@ -1,7 +1,6 @@
 // The run loop and the operators of the static evaluator.
 #include "psimage/ps_evaluator.h"
 
-
 #include "common/byte_text.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"

@@ -1,3 +1,4 @@
+// Rows of samples from the image's data sources: streams through their filters, procedure chunks.
 #include "psimage/sample_reader.h"
 
 #include "filter/result_codes.h"

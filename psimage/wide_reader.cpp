@@ -1,3 +1,4 @@
+// fltInfoEx and fltLoadEx: where the PostScript lies, its image call evaluated, its rows delivered.
 #include "psimage/wide_reader.h"
 
 #include "common/byte_text.h"
@@ -9,10 +10,9 @@
 #include "psimage/pixel_rows.h"
 #include "psimage/ps_evaluator.h"
 #include "psimage/sample_reader.h"
+#include "psread/reading_limits.h"
 
 namespace {
-
-constexpr uint32_t kPreviewBufferSize = 5000;  // what the preview branch takes over and releases
 
 const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
@@ -81,9 +81,9 @@ void describe(const ImagePlan& plan, FltFileInfo* info) {
     copyText(info->compression, plan.compression);
 }
 
-// The letter's identification, for the preview branch: it takes a buffer it releases itself.
+// The preview branch, as the first pair enters it: with the statement buffer, which it releases.
 int32_t identifyPreviewOf(FltInfoRequest* request) {
-    char* buffer = static_cast<char*>(KernelAlloc(kPreviewBufferSize));
+    char* buffer = static_cast<char*>(KernelAlloc(kStatementBufferSize));
     if (buffer == nullptr) return ResultNoMemory;
     KernelSeek(request->fileHandle, 0, kSeekFromStart);
     if (KernelRead(request->fileHandle, buffer, kBinaryHeaderSize) < int32_t(kBinaryHeaderSize)) {
