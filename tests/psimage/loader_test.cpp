@@ -105,6 +105,31 @@ TEST(WiderBitmaps, RowFlagsAndAStoppedLoad) {
     expectNothingHeld(before);
 }
 
+// readhexstring skips every byte that is not a digit: long runs of digits go the wide way, and a stranger
+// anywhere in them (a tab, a letter past f, a '>', a byte of 0x80 and more) is passed over wherever it
+// stands, also inside a digit pair.
+TEST(WiderBitmaps, LongHexDataWithStrangersAnywhere) {
+    const int32_t width = 300;
+    const ByteRows rows = randomRows(width, 3, 11);
+    static const char digits[] = "0123456789abcdef";
+    const char strangers[] = {'\t', 'x', '>', char(0x80), char(0xFF), '%'};
+    std::string data;
+    size_t placed = 0;
+    for (const std::vector<uint8_t>& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            data += digits[row[i] >> 4];
+            if (i % 97 == 13) data += strangers[placed++ % sizeof strangers];
+            data += digits[row[i] & 15];
+            if (i % 60 == 59) data += "\r\n";
+        }
+        data += "\n";
+    }
+    const std::string file = psFile({"/s 300 string def", "300 3 8 [300 0 0 -3 0 3] {currentfile s readhexstring pop} image"}) + data;
+    const WideRun run = readWide(file);
+    ASSERT_EQ(run.loadResult, ResultSuccess);
+    EXPECT_EQ(run.rows, rows);
+}
+
 // Every file the letter reads gives its indices, row for row, through the wider pair too.
 TEST(WiderBitmaps, LetterFilesGiveTheLettersIndices) {
     const struct {
