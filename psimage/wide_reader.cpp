@@ -156,19 +156,25 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
     r = openSampleReader(&buffers.reader, &plan, &guard.session->input, request->fileName,
                          guard.session->evaluator.arena.bytes);
     if (r != ResultSuccess) return r;
-    buffers.samples = static_cast<uint8_t*>(KernelAlloc(uint32_t(sampleBytes)));
     buffers.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBytes)));
-    if (buffers.samples == nullptr || buffers.row == nullptr) return ResultNoMemory;
+    if (buffers.row == nullptr) return ResultNoMemory;
+    // Samples the bitmap takes as they are are read straight into the row handed over.
+    const bool asTheyAre = buffers.converter.identity && sampleBytes <= rowBytes;
+    if (!asTheyAre) {
+        buffers.samples = static_cast<uint8_t*>(KernelAlloc(uint32_t(sampleBytes)));
+        if (buffers.samples == nullptr) return ResultNoMemory;
+    }
+    uint8_t* samples = asTheyAre ? buffers.row : buffers.samples;
     setUpBitmap(bitmap, plan, layout);
 
     const ByteInput& input = guard.session->input;
     for (int32_t rowIndex = 0; rowIndex < plan.height; ++rowIndex) {
-        r = readSampleRow(&buffers.reader, buffers.samples);
+        r = readSampleRow(&buffers.reader, samples);
         if (r != ResultSuccess) return r;
         // In a binary-header file the image's data end with its PostScript section: bytes of the preview
         // are never samples.
         if (binary && uint64_t(KernelSeek(buffers.file, 0, kSeekFromCurrent)) - (input.end - input.start) > limit) return ResultReadError;
-        convertRow(&buffers.converter, buffers.samples, uint32_t(planeRowBytes), buffers.row);
+        if (!asTheyAre) convertRow(&buffers.converter, samples, uint32_t(planeRowBytes), buffers.row);
         const int32_t accepted = request->rowCallback(request->userData, bitmap, buffers.row,
                                                       rowFlagsFor(rowIndex, plan.height), rowIndex, 1,
                                                       request->rowCallbackArg);
