@@ -114,7 +114,7 @@ int32_t procedureSource(Evaluator* e, const Value& procedure, SourcePlan* plan) 
     if (!oneChunk || (chunk.ref.b == 0 && !chunk.executable)) return ResultBadFormat;
     plan->shape = SourceShape::Chunks;
     plan->chunkOfAnyLength = chunk.executable;
-    plan->chunkBytes = chunk.executable ? kAnyChunkBytes : chunk.ref.b;
+    plan->chunkBytes = chunk.ref.b;  // 0 for a string of unknown length: the reader takes a row a call
     plan->chunkHex = chunk.form == uint8_t(ChunkForm::Hex);
     Value file = {};
     file.kind = ValueKind::File;

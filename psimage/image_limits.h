@@ -30,7 +30,5 @@ constexpr uint32_t kMaxBufferSize = 16 * 1024 * 1024;
 // Format: image sides and components PostScript and producers use.
 constexpr int32_t kMaxImageSide = 1 << 20;
 constexpr int32_t kMaxComponents = 4;
-// Reader: the bytes read at a time for a data procedure that reads into a string the file never defined.
-constexpr uint32_t kAnyChunkBytes = 4096;
 // Reader: turns of a loop the evaluator runs (for, repeat, forall over an array); longer loops are not run.
 constexpr int64_t kMaxLoopTurns = 4096;

@@ -150,15 +150,15 @@ int32_t readChunk(SourceState* s) {
     uint32_t made = 0;
     int32_t r = ResultSuccess;
     if (p->chunkHex) {
-        r = readHexBytes(s->input, s->chunk, p->chunkBytes, &made);
+        r = readHexBytes(s->input, s->chunk, s->chunkBytes, &made);
     } else if (p->freshFiltersEachChunk) {
         r = openChain(s, nullptr);
         if (r != ResultSuccess) return r;
-        r = readDecoded(s->chain, s->chunk, p->chunkBytes, &made);
+        r = readDecoded(s->chain, s->chunk, s->chunkBytes, &made);
         closeDecodeChain(s->chain);
         s->chain = nullptr;
     } else {
-        r = readStream(s, s->chunk, p->chunkBytes, &made);
+        r = readStream(s, s->chunk, s->chunkBytes, &made);
     }
     if (r == ResultNoMemory) return r;
     s->chunkFilled = made;
@@ -166,8 +166,10 @@ int32_t readChunk(SourceState* s) {
 }
 
 int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput, const char* fileName,
-                   const uint8_t* arenaBytes) {
+                   const uint8_t* arenaBytes, uint32_t planeRowBytes) {
     s->plan = plan;
+    // A string of unknown length is read a row at a time, so that nothing past the image is read.
+    s->chunkBytes = plan->chunkOfAnyLength ? planeRowBytes : plan->chunkBytes;
     s->input = fileInput;
     s->ownFile = -1;
     s->ownInput = ByteInput{};
@@ -185,7 +187,8 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         s->input = &s->ownInput;
     }
     if (plan->shape == SourceShape::Chunks) {
-        s->chunk = static_cast<uint8_t*>(KernelAlloc(plan->chunkBytes));
+        if (s->chunkBytes == 0 || s->chunkBytes > kMaxBufferSize) return ResultBadFormat;
+        s->chunk = static_cast<uint8_t*>(KernelAlloc(s->chunkBytes));
         if (s->chunk == nullptr) return ResultNoMemory;
         if (plan->freshFiltersEachChunk) return ResultSuccess;
     }
@@ -217,7 +220,8 @@ int32_t openSampleReader(SampleReader* reader, const ImagePlan* plan, ByteInput*
     reader->planeRowBytes = uint32_t((samplesPerRow * uint64_t(plan->bitsPerComponent) + 7) / 8);
     for (int32_t i = 0; i < plan->sourceCount; ++i) reader->sources[i].ownFile = -1;
     for (int32_t i = 0; i < plan->sourceCount; ++i) {
-        const int32_t r = openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes);
+        const int32_t r =
+            openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes, reader->planeRowBytes);
         if (r != ResultSuccess) return r;
     }
     return ResultSuccess;

@@ -16,6 +16,7 @@ struct SourceState {
     int32_t ownFile;         // kernel handle of a file opened again, -1 for none
     DecodeChain* chain;      // a stream's filters (or a chunk's persistent ones)
     uint8_t* chunk;          // Chunks: one chunk
+    uint32_t chunkBytes;     // what one call reads
     uint32_t chunkUsed;
     uint32_t chunkFilled;
     uint64_t stringLeft;     // HeldString without filters: bytes of the string not yet given
