@@ -47,8 +47,11 @@ void returnLent(JpegDecoder* decoder) {
 
 void initSource(j_decompress_ptr) {}
 
+// libjpeg asks only once it used every byte it was lent (its own copy of bytes_in_buffer may not have
+// been written back yet), so all of them are consumed.
 boolean fillInput(j_decompress_ptr info) {
     JpegDecoder* decoder = decoderOf(reinterpret_cast<j_common_ptr>(info));
+    decoder->source.bytes_in_buffer = 0;
     returnLent(decoder);
     uint32_t size = 0;
     const uint8_t* bytes = decoder->cut ? nullptr : decoder->input.peek(decoder->input.context, &size);
