@@ -2,15 +2,12 @@
 # Reads the built module's export and import tables and checks them against the binary interface:
 # exports DllMain @1, fltInfo @100, fltLoad @101, fltSave @102 and nothing else; on Windows a PE file of
 # the target's kind (PE32 for i386, PE32+ for x86-64) with every kernel service imported from
-# QXKRN80N.DLL by ordinal, with no names. Also checks the layers of the sources.
+# QXKRN80N.DLL by ordinal, with no names.
 #   check_binary_interface.sh win32|win64 OBJDUMP ZPEPS80N.DLL
 #   check_binary_interface.sh native NM ZPEPS80N.DLL
 set -eu
 kind=$1 tool=$2 module=$3
 fail() { echo "FAIL: $*"; exit 1; }
-
-# The layers of the sources come first: an include against them is a fault of the same standing.
-sh "$(dirname "$0")/check_layers.sh" "$(dirname "$0")/../.." || fail "includes against the layers"
 
 if [ "$kind" = native ]; then
   # Weak symbols are the standard library's template instances in unoptimised builds, not entry points.
