@@ -6,6 +6,7 @@
 #include "tests/host/host_run.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/test_files.h"
+#include "toolkit/host/line_stream.h"
 
 namespace {
 
@@ -88,6 +89,22 @@ TEST(HostMessages, OpenFailuresGiveTheSystemsReason) {
 #if !defined(_WIN32)
     EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
 #endif
+}
+
+void keepLine(const std::string& line, void* lines) { static_cast<std::vector<std::string>*>(lines)->push_back(line); }
+
+// The error stream hands each line over whole, however it was put together, and nothing before its end.
+TEST(HostMessages, EachLineIsWrittenAtOnce) {
+    std::vector<std::string> lines;
+    {
+        LineStreamBuffer buffer(&keepLine, &lines);
+        std::ostream err(&buffer);
+        err << "epsfilter: " << "a.eps" << ": " << 7 << " rows";
+        err.flush();
+        EXPECT_TRUE(lines.empty()) << "a part of a line went out";
+        err << "\n" << "two\nthree\n" << "cut";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"epsfilter: a.eps: 7 rows\n", "two\n", "three\n", "cut"}));
 }
 
 }  // namespace

@@ -24,3 +24,7 @@ constexpr size_t kMaxTemporaryPathBytes = 4096;
 
 // Images of more pixels than this show their progress.
 constexpr int64_t kProgressPixelThreshold = 4000000;
+
+// The most files a batch converts at once (-j): beyond a few per processor more threads only wait
+// for one another, and each holds its own buffers.
+constexpr size_t kMaxBatchThreads = 256;
