@@ -48,6 +48,8 @@ int openForReading(const std::string& path) { return openRetried(path, O_RDONLY,
 
 int openExistingWriteOnly(const std::string& path) { return openRetried(path, O_WRONLY, 0); }
 
+int openForRewriting(const std::string& path) { return openRetried(path, O_WRONLY | O_TRUNC, 0); }
+
 int createNewFile(const std::string& path) { return openRetried(path, O_RDWR | O_CREAT | O_EXCL, kOwnerReadWrite); }
 
 int duplicateDescriptor(int descriptor) {
