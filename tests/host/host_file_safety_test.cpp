@@ -135,7 +135,6 @@ Scene withOlderOutput(Scene scene) {
     return scene;
 }
 
-#if !defined(_WIN32)
 // The row's output is a device, which must still be there afterwards.
 Scene onDevice(Scene scene) {
     scene.special = scene.output;
@@ -143,7 +142,19 @@ Scene onDevice(Scene scene) {
     return scene;
 }
 
+// A device on which every write fails for want of space; wine gives Windows programs the system's own.
+#if defined(_WIN32)
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
 #endif
+
+// A load onto the full device in the given format.
+Scene loadOntoFullDevice(const RowFolder& folder, const char* format) {
+    Scene scene = onDevice(loadScene(folder, kFullDevice));
+    scene.args = {"load", "--format", format, scene.input, kFullDevice};
+    return scene;
+}
 
 std::vector<Row> rows() {
     std::vector<Row> table = {
@@ -203,6 +214,11 @@ std::vector<Row> rows() {
              return s;
          },
          1, "out.eps: is read-only, so it is not replaced"},
+        // The encoders say only that they failed: the reason is the system's.
+        {"load to PNG onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "png"); }, 1,
+         "full: cannot write: No space left on device"},
+        {"load to TIFF onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "tif"); }, 1,
+         "full: cannot write: No space left on device"},
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));

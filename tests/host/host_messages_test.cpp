@@ -41,6 +41,8 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
     const std::string rgb = uncompressedTiff(patternImage(3, 2, 24));
     std::string noPreview = previewEps(grey);
     noPreview.replace(20, 8, std::string(8, '\0'));
+    std::string endlessPreview = previewEps(grey);
+    endlessPreview.replace(24, 4, std::string(4, '\xFF'));
     struct Case {
         const char* name;
         const char* command;
@@ -65,6 +67,8 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
          ": binary-header EPS whose TIFF preview this filter cannot read (no compression, planar layout)"},
         {"12-bit preview", "info", previewEps(withShortEntry(grey, 258, 12)), ": 12 bits per sample not supported"},
         {"no preview", "info", noPreview, ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
+        {"preview length 0xFFFFFFFF", "info", endlessPreview,
+         ": binary-header EPS whose TIFF preview this filter cannot read (its stated place runs past the end of the file)"},
     };
     for (const Case& c : cases) {
         TempFile eps(".eps"), out(".pgm");

@@ -13,6 +13,7 @@
 #endif
 
 #include "toolkit/host/host_limits.h"
+#include "toolkit/host/system_reason.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ bool writeAll(int descriptor, const void* bytes, size_t count) {
         const int64_t n = systemWrite(descriptor, next, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n == 0) errno = ENOSPC;  // a write that stores nothing and names no error: the device is full
+            // A write that stores nothing and names no error: the device is full.
+            errno = n == 0 ? ENOSPC : errnoOfFailedWrite();
             return false;
         }
         next += n;
