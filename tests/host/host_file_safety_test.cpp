@@ -219,6 +219,11 @@ std::vector<Row> rows() {
          "full: cannot write: No space left on device"},
         {"load to TIFF onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "tif"); }, 1,
          "full: cannot write: No space left on device"},
+#if defined(_WIN32)
+        {"load to a path longer than Windows takes says so",
+         [](const RowFolder& f) { return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm"); },
+         1, ": the path is "},
+#endif
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));

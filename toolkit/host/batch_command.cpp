@@ -10,6 +10,7 @@
 #include "toolkit/host/batch_plan.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/image_writer.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/progress_meter.h"
 #include "toolkit/host/same_file.h"
 
@@ -92,6 +93,8 @@ int runBatchCommand(const HostContext& context, const BatchCommand& command) {
         }
     }
     const PathKind folderKind = examinePath(command.folder).kind;
+    const std::string tooLong = folderKind == PathKind::Directory ? "" : pathLengthRefusal(command.folder);
+    if (!tooLong.empty()) return failCommand(context, tooLong + "; nothing was converted");
     if (folderKind != PathKind::Directory) {
         const char* what = folderKind == PathKind::Missing ? "does not exist" : "not a folder";
         return failCommand(context, command.folder + ": " + what + "; nothing was converted");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/system_reason.h"
 #include "toolkit/host/write_permission.h"
 
@@ -152,6 +153,8 @@ PathFacts examineOutput(const std::string& name) {
 std::string outputRefusal(const std::string& name, const PathFacts& output, const PathFacts& input) {
     if (sameFile(output, input)) return name + ": is the input file itself; give another output name";
     if (output.kind == PathKind::Directory) return name + ": is a folder; give a file name";
+    const std::string tooLong = pathLengthRefusal(name);
+    if (!tooLong.empty()) return tooLong;
     if (output.kind == PathKind::Regular && !bitsAllowWritingFile(name))
         return name + ": is read-only, so it is not replaced; give it write permission first";
     return "";
