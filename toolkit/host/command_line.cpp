@@ -82,7 +82,6 @@ std::string checkCommandLine(const CommandLine& line, BatchCommand* batch) {
     batch->load = command == "load";
     batch->folder = line.folder;
     batch->format = line.format;
-    batch->inputs = line.operands;
     return "";
 }
 
