@@ -47,6 +47,10 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
     TempFile cutShort(".pgm");
     writeFileBytes(cutShort.path(), "P5 3 3 255\nabcd");
     writeFileBytes(text.path(), "just some words, long enough to be read as a header\n");
+#if defined(_WIN32)
+    TempFile tall(".eps"), tallPng(".png");
+    writeFileBytes(tall.path(), hexImageEps(1, 1000001, 8, 1, {std::string(2000002, '0')}));
+#endif
     TempFile lineBreak(".pgm");
     writeFileBytes(lineBreak.path(), "P\n3 3 255\n");
     const std::string missing = text.path() + ".missing";
@@ -70,6 +74,10 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
         {{"load", "--", "--format", output.path()}, "--format: cannot open the file (result -10"},
         // A control byte read from a file is shown escaped, so that the message stays one line.
         {{"save", lineBreak.path(), eps.path()}, "unsupported netpbm kind P\\n (only P2"},
+#if defined(_WIN32)
+        // Natively libpng's limits are lifted (HostPng); wine's encoder keeps them, and the host says so.
+        {{"load", tall.path(), tallPng.path()}, "cannot write a PNG of more than 1000000 rows or columns"},
+#endif
     };
     for (const Case& c : cases) {
         const KernelSnapshot before;

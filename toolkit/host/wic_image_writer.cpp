@@ -1,6 +1,7 @@
 // PNG and TIFF output on Windows through the Windows Imaging Component: 8-bit grey or 24-bit colour,
 // each row handed to the encoder as it arrives.
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "toolkit/host/system_reason.h"
@@ -52,6 +53,7 @@ public:
             return failAndRelease(options, "the Windows Imaging Component cannot write this image");
         releaseAndClear(options);
         channels_ = channels;
+        longestSide_ = width > height ? width : height;
         row_.resize(size_t(width) * size_t(channels));
         return true;
     }
@@ -88,8 +90,14 @@ private:
     // The system's reason when the stream saw a write fail; the encoder says no more than that it failed.
     bool failWriting() {
         if (writeError_ != 0) return fail("cannot write: " + runtimeErrorText(writeError_));
+        // Wine's PNG encoder is libpng with its default limits, which it does not lift.
+        if (IsEqualGUID(container_, GUID_ContainerFormatPng) && longestSide_ > kLibpngDefaultSide)
+            return fail("the Windows Imaging Component cannot write a PNG of more than " +
+                        std::to_string(kLibpngDefaultSide) + " rows or columns here; write TIFF or PNM");
         return fail("the Windows Imaging Component cannot write the output file");
     }
+
+    static constexpr int32_t kLibpngDefaultSide = 1000000;
 
     bool failAndRelease(IPropertyBag2*& options, const char* message) {
         releaseAndClear(options);
@@ -113,6 +121,7 @@ private:
     int32_t channels_ = 1;
     std::vector<uint8_t> row_;
     int writeError_ = 0;  // errno of the first write the stream could not complete
+    int32_t longestSide_ = 0;
 };
 
 }  // namespace
