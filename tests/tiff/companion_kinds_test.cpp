@@ -21,25 +21,29 @@ TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
     const FailureControlsOff controlsOff;
     const KernelSnapshot before;
     for (const KindCase& c : kindCases()) {
-        const std::string path = kindFixture(c.tiff);
+        const KindFile file(c);
         FltFileInfo info;
-        const LoadedImage loaded = loadFile(path, (9 * c.bitsPerPixel + 7) / 8);
+        const int32_t described = describeFile(file.path(), &info);
+        const LoadedImage loaded = loadFile(file.path(), (info.width * c.bitsPerPixel + 7) / 8);
         if (kOnWindows && !c.readOnWindows) {
-            EXPECT_EQ(describeFile(path, &info), ResultNotRecognized) << c.tiff;
+            EXPECT_EQ(described, ResultNotRecognized) << c.tiff;
             EXPECT_EQ(loaded.result, ResultBadFormat) << c.tiff;
             EXPECT_TRUE(loaded.rows.empty()) << c.tiff;
             EXPECT_FALSE(loaded.bitmapSetUp) << c.tiff;
             continue;
         }
-        EXPECT_EQ(describeFile(path, &info), ResultSuccess) << c.tiff;
+        EXPECT_EQ(described, ResultSuccess) << c.tiff;
         EXPECT_EQ(loaded.result, ResultSuccess) << c.tiff;
         if (loaded.result != ResultSuccess) continue;
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
-        ASSERT_EQ(loaded.rows.size(), 6u) << c.tiff;
-        if (c.expected == nullptr) continue;  // JPEG: natively compared with libtiff's RGBA image
+        if (c.expected == nullptr) {  // JPEG: natively compared with libtiff's RGBA image
+            EXPECT_EQ(loaded.rows.size(), 6u) << c.tiff;
+            continue;
+        }
         RgbImage expected;
-        ASSERT_TRUE(readPnmAsRgb(kindFixture(c.expected), &expected)) << c.expected;
-        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, expected.rgb) << c.tiff;
+        ASSERT_TRUE(expectedKindImage(c, &expected)) << c.expected;
+        ASSERT_EQ(loaded.rows.size(), size_t(expected.height)) << c.tiff;
+        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb == expected.rgb) << c.tiff;
     }
     expectNothingHeld(before);
 }

@@ -34,14 +34,15 @@ TEST(CompanionKinds, RowsAreLibtiffsRgbaImageWhereItAgreesWithTheRules) {
     TIFFSetWarningHandler(nullptr);
     for (const KindCase& c : kindCases()) {
         if (c.reference != KindReference::LibtiffRgba) continue;
-        const std::string path = kindFixture(c.tiff);
+        const KindFile file(c);
+        const std::string& path = file.path();
         RgbImage reference;
         ASSERT_TRUE(readRgba(path, &reference)) << c.tiff;
         FltFileInfo info;
         ASSERT_EQ(describeFile(path, &info), ResultSuccess) << c.tiff;
         const LoadedImage loaded = loadFile(path, (info.width * info.bitsPerPixel + 7) / 8);
         ASSERT_EQ(loaded.result, ResultSuccess) << c.tiff;
-        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, reference.rgb) << c.tiff;
+        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb == reference.rgb) << c.tiff;
     }
 }
 

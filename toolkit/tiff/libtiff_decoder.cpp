@@ -68,8 +68,10 @@ TIFF* openQuietly(KernelStream* stream) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
-    // "m": no memory mapping, every byte comes through the kernel.
-    TIFF* tiff = TIFFClientOpenExt("ZPTIF80N", "rm", stream, readHook, writeHook, seekHook, closeHook, sizeHook,
+    // "m": no memory mapping, every byte comes through the kernel. "c": no strip chopping, which would
+    // cut a single uncompressed strip into strips of about 8 KiB, whereas the rows are read strip by strip
+    // as the directory lists them.
+    TIFF* tiff = TIFFClientOpenExt("ZPTIF80N", "rmc", stream, readHook, writeHook, seekHook, closeHook, sizeHook,
                                    noMapping, noUnmapping, options);
     TIFFOpenOptionsFree(options);
     return tiff;
