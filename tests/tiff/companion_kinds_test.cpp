@@ -1,5 +1,5 @@
-// Every kind of TIFF preview the companion reads, on every target: the host gets the same rows
-// everywhere a kind is read, and a clean refusal where this target has no decoder for it.
+// Every kind of TIFF preview the companion reads, on every target: the host gets the same description
+// and the same rows everywhere, JPEG's within the spread of the platform's JPEG decoder.
 #include <gtest/gtest.h>
 
 #include "filter/result_codes.h"
@@ -16,7 +16,7 @@ constexpr bool kOnWindows = true;
 constexpr bool kOnWindows = false;
 #endif
 
-TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
+TEST(CompanionKinds, EachKindLoadsAsItsExpectedImage) {
     ASSERT_NE(companion().load, nullptr);
     const FailureControlsOff controlsOff;
     const KernelSnapshot before;
@@ -25,25 +25,22 @@ TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
         FltFileInfo info;
         const int32_t described = describeFile(file.path(), &info);
         const LoadedImage loaded = loadFile(file.path(), (info.width * c.bitsPerPixel + 7) / 8);
-        if (kOnWindows && !c.readOnWindows) {
-            EXPECT_EQ(described, ResultNotRecognized) << c.tiff;
-            EXPECT_EQ(loaded.result, ResultBadFormat) << c.tiff;
-            EXPECT_TRUE(loaded.rows.empty()) << c.tiff;
-            EXPECT_FALSE(loaded.bitmapSetUp) << c.tiff;
-            continue;
-        }
         EXPECT_EQ(described, ResultSuccess) << c.tiff;
         EXPECT_EQ(loaded.result, ResultSuccess) << c.tiff;
         if (loaded.result != ResultSuccess) continue;
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
-        if (c.expected == nullptr) {  // JPEG: natively compared with libtiff's RGBA image
-            EXPECT_EQ(loaded.rows.size(), 6u) << c.tiff;
-            continue;
-        }
         RgbImage expected;
         ASSERT_TRUE(expectedKindImage(c, &expected)) << c.expected;
+        EXPECT_EQ(info.width, expected.width) << c.tiff;
+        EXPECT_EQ(info.height, expected.height) << c.tiff;
         ASSERT_EQ(loaded.rows.size(), size_t(expected.height)) << c.tiff;
-        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb == expected.rgb) << c.tiff;
+        const RgbImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
+        ASSERT_EQ(delivered.rgb.size(), expected.rgb.size()) << c.tiff;
+        const ChannelSpread allowed = kOnWindows ? c.windowsSpread : ChannelSpread{0, 0, 0};
+        const ChannelSpread spread = channelSpread(delivered, expected);
+        EXPECT_LE(spread.red, allowed.red) << c.tiff;
+        EXPECT_LE(spread.green, allowed.green) << c.tiff;
+        EXPECT_LE(spread.blue, allowed.blue) << c.tiff;
     }
     expectNothingHeld(before);
 }

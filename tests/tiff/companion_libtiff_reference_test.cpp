@@ -1,5 +1,5 @@
 // Native only: where libtiff's RGBA interface agrees with the companion's rules, the companion's rows
-// are exactly what it makes of each kind (JPEG among them, which has no other reference).
+// are exactly what it makes of each kind (JPEG among them, whose expected images are what libtiff made of them).
 #include <gtest/gtest.h>
 #include <tiffio.h>
 

@@ -16,13 +16,20 @@
 // the source scaled by the rules alone.
 enum class KindReference { LibtiffRgba, Rules };
 
+// The largest difference of each channel from the expected image.
+struct ChannelSpread {
+    uint8_t red, green, blue;
+};
+
 struct KindCase {
     const char* tiff;      // the fixture, or what the single strip made for the case shows
-    const char* expected;  // the PNM image the rows must show; null where only libtiff's RGBA can say (JPEG)
+    const char* expected;  // the PNM image the rows must show
     int32_t bitsPerPixel;
     KindReference reference;
-    bool readOnWindows;    // false for JPEG, which has no decoder there: a clean refusal
     SingleStrip madeStrip = {};  // a kind other than None: the file is this strip, made at test time
+    // JPEG: how far Windows' own JPEG decoder may stray from libtiff's codec, whose image is the expected
+    // one (natively the rows are exactly it); every other kind is exact everywhere.
+    ChannelSpread windowsSpread = {0, 0, 0};
 };
 
 const std::vector<KindCase>& kindCases();
@@ -41,3 +48,5 @@ private:
 
 // The image the case must load as: its expected PNM, repeated to the size of a single strip made for it.
 bool expectedKindImage(const KindCase& c, RgbImage* image);
+// Per channel, the largest difference between two images of the same size.
+ChannelSpread channelSpread(const RgbImage& a, const RgbImage& b);
