@@ -136,11 +136,10 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
     return describe(decoder);
 }
 
-// WIC's TIFF decoder does not read JPEG in TIFF, but its JPEG decoder reads each block's stream.
-// libtiff refuses tiles whose samples are stored apart, and so does this.
+// WIC's TIFF decoder does not read JPEG in TIFF, but its JPEG decoder reads each block's stream. (Tiles
+// whose samples are stored apart never get here: the directory check refuses them.)
 int32_t openJpeg(TiffDecoder* decoder, KernelStream* stream) {
     const TiffDirectory& d = decoder->directory;
-    if (d.tiled && d.separatePlanes) return ResultBadFormat;
     const HRESULT status = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, &decoder->factory);
     if (FAILED(status)) return resultFor(status, ResultBadFormat);
     decoder->rows = expectedRows(d);
