@@ -45,6 +45,7 @@ struct References {
     std::string pgm = pnmBytes(5, 3, 1, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 255});
     std::string eps;     // what a save of pgm between regular files writes
     std::string loaded;  // what a load of eps between regular files writes (PGM)
+    std::string tiff;    // what a load of eps between regular files writes as TIFF
 };
 
 const References& references() {
@@ -56,6 +57,9 @@ const References& references() {
         r.eps = readFileBytes(eps.path());
         EXPECT_EQ(runHost({"load", eps.path(), back.path()}).status, 0);
         r.loaded = readFileBytes(back.path());
+        TempFile tiff(".tif");
+        EXPECT_EQ(runHost({"load", eps.path(), tiff.path()}).status, 0);
+        r.tiff = readFileBytes(tiff.path());
         return r;
     }();
     return made;
@@ -79,6 +83,24 @@ struct Row {
     int status;
     std::string errorText;  // in the error stream
 };
+
+#if defined(_WIN32)
+const char kNullDevice[] = "NUL";
+#else
+const char kNullDevice[] = "/dev/null";
+#endif
+
+#if defined(_WIN32)
+// A PNG's signature and header chunk alone: what a reader sees of the image's size before any pixel.
+std::string pngHeaderOnly(uint32_t width, uint32_t height, int bitDepth, int colourType) {
+    const auto big = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    std::string header = "IHDR" + big(width) + big(height) + std::string{char(bitDepth), char(colourType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + header + big(0) + big(0) + "IDAT" + big(0) + big(0) +
+           "IEND" + big(0xAE426082);
+}
+#endif
 
 std::string anotherSpelling(const RowFolder& folder, const std::string& name) {
 #if defined(_WIN32)
@@ -120,6 +142,15 @@ Scene fromStandardInput(Scene scene) {
 Scene toStandardOutput(const RowFolder& folder, Scene scene) {
     scene.output = scene.args.back() = "-";
     scene.outputFile = scene.streams.standardOutput = folder / "stdout";
+    return scene;
+}
+
+// Standard output opened to append to a file that holds a line already, which must stay before the result.
+Scene appendingToStandardOutput(const RowFolder& folder, Scene scene) {
+    scene = toStandardOutput(folder, scene);
+    scene.streams.appendOutput = true;
+    writeFileBytes(scene.outputFile, "KEEP\n");
+    scene.expected = "KEEP\n" + scene.expected;
     return scene;
 }
 
@@ -189,6 +220,23 @@ std::vector<Row> rows() {
         {"save from standard input",
          [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
         {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
+        {"TIFF to a standard output that appends keeps what was there",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "tif", s.input, "-"};
+             s.expected = "KEEP\n" + references().tiff;
+             return s;
+         },
+         0, ""},
+        {"save from a pipe to the null device",
+         [](const RowFolder& f) {
+             Scene s = fromStandardInput(saveScene(f, kNullDevice));
+             s.streams.pipedInput = true;
+             s.output.clear();
+             s.outputFile.clear();
+             return s;
+         },
+         0, ""},
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
@@ -199,7 +247,18 @@ std::vector<Row> rows() {
          },
          0, ""},
     };
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    const std::vector<Row> windowsRows = {
+        {"save from a PNG whose decoded frame passes the bound is refused before decoding",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pngHeaderOnly(20000, 7000, 8, 4));
+             return s;
+         },
+         1, "more than the 512 MB"},
+    };
+    table.insert(table.end(), windowsRows.begin(), windowsRows.end());
+#else
     const std::vector<Row> nativeRows = {
         {"save onto its input through a symbolic link",
          [](const RowFolder& f) {
@@ -224,6 +283,50 @@ std::vector<Row> rows() {
         {"load onto a full device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/full")); }, 1,
          "/dev/full: cannot write: No space left on device"},
         {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
+        {"load to /dev/stdout appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/dev/stdout"};
+             return s;
+         },
+         0, ""},
+        {"load to /proc/self/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/proc/self/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"save to /dev/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, saveScene(f, ""));
+             s.args = {"save", s.input, "/dev/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"info whose standard output is full fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", s.input};
+             s.streams.standardOutput = "/dev/full";
+             return s;
+         },
+         1, "standard output: cannot write: No space left on device"},
+        {"a save past the file-size limit fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pnmBytes(100, 100, 1, std::vector<int>(100 * 100, 0x33)));
+             s.streams.fileSizeBlocks = 4;
+             return s;
+         },
+         1, "File too large"},
+        {"info of an endless stream stops at 2 GiB",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", "/dev/zero"};
+             return s;
+         },
+         1, "/dev/zero: the stream holds more than 2147483647 bytes"},
         {"load from a FIFO",
          [](const RowFolder& f) {
              Scene s = loadScene(f, f / "out.pgm");

@@ -27,13 +27,17 @@ ProcessRun runEpsfilterProcess(const std::vector<std::string>& args, const Proce
     std::string command;
 #if defined(_WIN32)
     if (!streams.temporaryFolder.empty()) command += "set TMP=" + streams.temporaryFolder + "&& ";
+    if (streams.pipedInput) command += "type " + quoted(streams.standardInput) + " | ";
 #else
+    if (streams.fileSizeBlocks > 0) command += "ulimit -f " + std::to_string(streams.fileSizeBlocks) + "; ";
+    if (streams.pipedInput) command += "cat " + quoted(streams.standardInput) + " | ";
     if (!streams.temporaryFolder.empty()) command += "TMPDIR=" + quoted(streams.temporaryFolder) + " ";
 #endif
     command += quoted(epsfilterProgram());
     for (const std::string& arg : args) command += " " + quoted(arg);
-    if (!streams.standardInput.empty()) command += " < " + quoted(streams.standardInput);
-    if (!streams.standardOutput.empty()) command += " > " + quoted(streams.standardOutput);
+    if (!streams.standardInput.empty() && !streams.pipedInput) command += " < " + quoted(streams.standardInput);
+    if (!streams.standardOutput.empty())
+        command += (streams.appendOutput ? " >> " : " > ") + quoted(streams.standardOutput);
     command += " 2> " + quoted(errors.path());
 #if defined(_WIN32)
     // cmd takes the outer quotes of its command line away.
