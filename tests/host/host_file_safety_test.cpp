@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -16,11 +17,10 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -228,10 +228,11 @@ std::vector<Row> rows() {
              return s;
          },
          0, ""},
-        {"save from a pipe to the null device",
+        {"load from a pipe to the null device",
          [](const RowFolder& f) {
-             Scene s = fromStandardInput(saveScene(f, kNullDevice));
-             s.streams.pipedInput = true;
+             Scene s = saveScene(f, "");
+             s.streams.feederArgs = {"save", s.input, "-"};
+             s.args = {"load", "-", kNullDevice};
              s.output.clear();
              s.outputFile.clear();
              return s;
@@ -426,7 +427,9 @@ TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
     ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
     const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
                                 "' | head -c 1 > /dev/null";
-    ASSERT_NE(std::system(command.c_str()), -1);
+    const pid_t child = spawnAsFromAShell({"/bin/sh", "-c", command});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
 }
 
@@ -438,9 +441,8 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     writeFileBytes(input, pnmBytes(side, side, 1, std::vector<int>(size_t(side) * side, 0x5A)));
     writeFileBytes(output, kOlderOutput);
     const std::string program = epsfilterProgram();
-    const char* argv[] = {program.c_str(), "save", input.c_str(), output.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const pid_t child = spawnAsFromAShell({program, "save", input, output});
+    ASSERT_GT(child, 0);
     // The save has begun once its temporary file is there.
     while (folder.leftTemporaries().empty()) {
         int status = 0;
@@ -452,6 +454,39 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program did not end by the signal";
     EXPECT_EQ(readFileBytes(output), kOlderOutput);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// A batch on several threads ended by each signal the host handles: whichever thread the signal finds,
+// no thread's temporary file stays behind, even one being made as the signal comes, and the program
+// ends by the signal.
+TEST(HostFileSafety, SignalDuringABatchLeavesNoTemporaryFile) {
+    const struct rlimit noCore = {0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // SIGQUIT would dump core
+    RowFolder in;
+    const std::string pgm = pnmBytes(200, 200, 1, std::vector<int>(200 * 200, 0x21));
+    const std::string program = epsfilterProgram();
+    std::vector<std::string> words = {program, "save", "-j", "6", "-o", ""};
+    for (int i = 0; i < 300; ++i) {
+        words.push_back(in / ("f" + std::to_string(i) + ".pgm"));
+        writeFileBytes(words.back(), pgm);
+    }
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        RowFolder out;
+        words[5] = out.path();
+        const pid_t child = spawnAsFromAShell(words);
+        ASSERT_GT(child, 0);
+        // The batch has begun once a temporary file is there.
+        while (out.leftTemporaries().empty()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the batch ended before it could be interrupted";
+        }
+        ASSERT_EQ(::kill(child, signalNumber), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "the program did not end by the signal";
+        EXPECT_EQ(out.leftTemporaries(), std::vector<std::string>());
+    }
 }
 
 #endif
