@@ -114,8 +114,8 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
     const bool utf8 = GetACP() == CP_UTF8;
     const std::string upper = utf8 ? "\xC3\x84" : "\xC4", lower = utf8 ? "\xC3\xA4" : "\xE4";
     // Joined here: the folders' own join would spell the names in UTF-8.
-    cases.push_back({{"load", "-o", out.path(), in.path() + "\\" + upper + ".eps", other.path() + "\\" + lower + ".eps"}, 2,
-                     "would both be written to"});
+    const std::string upperName = in.path() + "\\" + upper + ".eps", lowerName = other.path() + "\\" + lower + ".eps";
+    cases.push_back({{"load", "-o", out.path(), upperName, lowerName}, 2, "would both be written to"});
     cases.push_back({{"load", "-o", out.path(), in / "x.eps", "Z:x.eps"}, 2, "would both be written to"});
 #endif
     for (const Case& c : cases) {

@@ -127,6 +127,29 @@ int openStream(const std::string& name) {
     return openExistingWriteOnly(name);
 }
 
+bool closeTaken(int* descriptor) {
+    const int open = *descriptor;
+    *descriptor = -1;
+    return open < 0 || closeDescriptor(open) == 0;
+}
+
+// Hands the new temporary file's descriptor to the writer of the result, or keeps it for a writer by name.
+void useTemporaryFile(OutputTarget* target, OutputUse use, int descriptor) {
+    target->descriptor = descriptor;
+    target->writtenName = target->temporary.path;
+    if (use != OutputUse::NamedFile) return;
+#if defined(_WIN32)
+    closeTaken(&target->descriptor);
+#else
+    static const bool descriptorNames = ::access("/proc/self/fd", X_OK) == 0;
+    if (descriptorNames) {
+        target->writtenName = "/proc/self/fd/" + std::to_string(descriptor);
+    } else {
+        closeTaken(&target->descriptor);
+    }
+#endif
+}
+
 bool beginReplacement(OutputTarget* target, const PathFacts& facts, OutputUse use, std::string* error) {
     target->replaces = true;
     target->finalPath = followLinks(target->name);
@@ -137,11 +160,7 @@ bool beginReplacement(OutputTarget* target, const PathFacts& facts, OutputUse us
         const std::string where = folder.empty() ? "the current folder" : folder;
         return fail(*target, "cannot create a temporary file in " + where + ": " + reasonNow(), error);
     }
-    if (use == OutputUse::NamedFile) {
-        closeDescriptor(descriptor);
-    } else {
-        target->descriptor = descriptor;
-    }
+    useTemporaryFile(target, use, descriptor);
     return true;
 }
 
@@ -156,11 +175,7 @@ bool beginStreamThroughFile(OutputTarget* target, OutputUse use, std::string* er
         abandonOutput(target);
         return fail(*target, "cannot create a temporary file in " + systemTemporaryFolder() + ": " + reason, error);
     }
-    if (use == OutputUse::NamedFile) {
-        closeDescriptor(descriptor);
-    } else {
-        target->descriptor = descriptor;
-    }
+    useTemporaryFile(target, use, descriptor);
     return true;
 }
 
@@ -173,12 +188,6 @@ bool copyToStream(OutputTarget* target, std::string* error) {
     if (failure == CopyFailure::Reading) return fail(*target, "cannot read back the temporary file: " + reason, error);
     if (failure == CopyFailure::Writing) return fail(*target, "cannot write: " + reason, error);
     return true;
-}
-
-bool closeTaken(int* descriptor) {
-    const int open = *descriptor;
-    *descriptor = -1;
-    return open < 0 || closeDescriptor(open) == 0;
 }
 
 // The rename over the old output; in a batch, never over a file the same run put in place, checked
@@ -240,7 +249,7 @@ int takeOutputDescriptor(OutputTarget* target) {
     return descriptor;
 }
 
-const std::string& outputFileName(const OutputTarget& target) { return target.temporary.path; }
+const std::string& outputFileName(const OutputTarget& target) { return target.writtenName; }
 
 bool commitOutput(OutputTarget* target, std::string* error) {
     if (!closeTaken(&target->descriptor)) return fail(*target, "cannot write: " + reasonNow(), error);

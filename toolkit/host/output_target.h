@@ -39,7 +39,11 @@ struct OutputTarget {
     // copied to it.
     TemporaryFile temporary;
     // What the result is written through: the temporary file or the stream; -1 once handed over or closed.
+    // For a file written by name, natively the temporary file kept open until the commit.
     int descriptor = -1;
+    // The name a writer by name opens: natively the open descriptor's name, so that a writer that opens
+    // it after the clean-up on a signal removed the file cannot make it again; else the temporary path.
+    std::string writtenName;
     // The stream the temporary file is copied to; -1 for none.
     int stream = -1;
     // Set by a batch: the run's outputs, which this one must not replace.
