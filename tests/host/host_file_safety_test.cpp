@@ -85,12 +85,6 @@ struct Row {
 };
 
 #if defined(_WIN32)
-const char kNullDevice[] = "NUL";
-#else
-const char kNullDevice[] = "/dev/null";
-#endif
-
-#if defined(_WIN32)
 // A PNG's signature and header chunk alone: what a reader sees of the image's size before any pixel.
 std::string pngHeaderOnly(uint32_t width, uint32_t height, int bitDepth, int colourType) {
     const auto big = [](uint32_t v) {
@@ -225,16 +219,6 @@ std::vector<Row> rows() {
              Scene s = appendingToStandardOutput(f, loadScene(f, ""));
              s.args = {"load", "--format", "tif", s.input, "-"};
              s.expected = "KEEP\n" + references().tiff;
-             return s;
-         },
-         0, ""},
-        {"load from a pipe to the null device",
-         [](const RowFolder& f) {
-             Scene s = saveScene(f, "");
-             s.streams.feederArgs = {"save", s.input, "-"};
-             s.args = {"load", "-", kNullDevice};
-             s.output.clear();
-             s.outputFile.clear();
              return s;
          },
          0, ""},

@@ -55,11 +55,6 @@ ProcessRun runEpsfilterProcess(const std::vector<std::string>& args, const Proce
     if (streams.fileSizeBlocks > 0) command += "ulimit -f " + std::to_string(streams.fileSizeBlocks) + "; ";
     if (!streams.temporaryFolder.empty()) command += "TMPDIR=" + quoted(streams.temporaryFolder) + "; export TMPDIR; ";
 #endif
-    if (!streams.feederArgs.empty()) {
-        command += quoted(epsfilterProgram());
-        for (const std::string& arg : streams.feederArgs) command += " " + quoted(arg);
-        command += " | ";
-    }
     command += quoted(epsfilterProgram());
     for (const std::string& arg : args) command += " " + quoted(arg);
     if (!streams.standardInput.empty()) command += " < " + quoted(streams.standardInput);

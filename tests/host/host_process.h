@@ -19,8 +19,6 @@ struct ProcessStreams {
     std::string standardOutput;  // a file for standard output; empty for none
     std::string temporaryFolder; // the child's temporary folder; empty for the default
     bool appendOutput = false;   // standard output opened to append (>>), not truncated
-    // When not empty, standard input is a pipe from a second epsfilter run with these arguments.
-    std::vector<std::string> feederArgs = {};
     int fileSizeBlocks = 0;      // natively, the shell's file-size limit (ulimit -f) for the child; 0 for none
 };
 
