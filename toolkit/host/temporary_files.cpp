@@ -60,7 +60,8 @@ BOOL WINAPI onConsoleEvent(DWORD) {
     // The host's own temporary files are opened with delete sharing, so they go even while a thread
     // still writes them; one the module holds open goes as far as Windows lets it.
     removeLiveFilesForGood();
-    ExitProcess(kInterruptedStatus);
+    // At once, with no exit handlers: other threads may hold the run-time's locks where they stopped.
+    TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
     return TRUE;
 }
 
