@@ -68,12 +68,24 @@ uint32_t cleanStretchEnd(const uint8_t* d, uint32_t from, uint32_t to) {
 // readhexstring: count bytes from pairs of hex digits; every other byte between them is skipped. A
 // clean stretch, where that rule and the first pair's decoder agree, goes through that decoder's wide
 // paths; anything else byte by byte.
-int32_t readHexBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* madeCount) {
+// left: the bytes the input may still give (its end in a binary header's PostScript section).
+ByteSpan peekWithin(ByteInput* input, const uint64_t* left) {
+    ByteSpan span = peekInput(input);
+    if (span.size > *left) span.size = uint32_t(*left);
+    return span;
+}
+
+void consumeWithin(ByteInput* input, uint32_t count, uint64_t* left) {
+    consumeInput(input, count);
+    *left -= count;
+}
+
+int32_t readHexBytes(ByteInput* input, uint64_t* left, uint8_t* out, uint32_t count, uint32_t* madeCount) {
     uint32_t& made = *madeCount;
     made = 0;
     int high = -1;
     while (made < count) {
-        const ByteSpan span = peekInput(input);
+        const ByteSpan span = peekWithin(input, left);
         if (span.size == 0) return ResultReadError;
         const uint8_t* d = span.data;
         uint32_t i = 0;
@@ -101,20 +113,20 @@ int32_t readHexBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* m
                 }
             }
         }
-        consumeInput(input, i);
+        consumeWithin(input, i, left);
     }
     return ResultSuccess;
 }
 
-int32_t readRawBytes(ByteInput* input, uint8_t* out, uint32_t count, uint32_t* madeCount) {
+int32_t readRawBytes(ByteInput* input, uint64_t* left, uint8_t* out, uint32_t count, uint32_t* madeCount) {
     uint32_t& made = *madeCount;
     made = 0;
     while (made < count) {
-        const ByteSpan span = peekInput(input);
+        const ByteSpan span = peekWithin(input, left);
         if (span.size == 0) return ResultReadError;
         const uint32_t take = span.size < count - made ? span.size : count - made;
         for (uint32_t i = 0; i < take; ++i) out[made + i] = span.data[i];
-        consumeInput(input, take);
+        consumeWithin(input, take, left);
         made += take;
     }
     return ResultSuccess;
@@ -138,7 +150,7 @@ int32_t readStream(SourceState* s, uint8_t* out, uint32_t count, uint32_t* deliv
         if (s->stringLeft < count) return ResultReadError;
         s->stringLeft -= count;
     }
-    return readRawBytes(s->input, out, count, delivered);
+    return readRawBytes(s->input, s->left, out, count, delivered);
 }
 
 // One call of the data procedure. A read that ends early gives what it read, as readstring and
@@ -150,7 +162,7 @@ int32_t readChunk(SourceState* s) {
     uint32_t made = 0;
     int32_t r = ResultSuccess;
     if (p->chunkHex) {
-        r = readHexBytes(s->input, s->chunk, s->chunkBytes, &made);
+        r = readHexBytes(s->input, s->left, s->chunk, s->chunkBytes, &made);
     } else if (p->freshFiltersEachChunk) {
         r = openChain(s, nullptr);
         if (r != ResultSuccess) return r;
@@ -166,8 +178,10 @@ int32_t readChunk(SourceState* s) {
 }
 
 int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput, const char* fileName,
-                   const uint8_t* arenaBytes, uint32_t planeRowBytes) {
+                   const uint8_t* arenaBytes, uint32_t planeRowBytes, uint64_t* fileLeft) {
     s->plan = plan;
+    s->ownLeft = UINT64_MAX;
+    s->left = fileLeft;
     // A string of unknown length is read a row at a time, so that nothing past the image is read.
     s->chunkBytes = plan->chunkOfAnyLength ? planeRowBytes : plan->chunkBytes;
     s->input = fileInput;
@@ -176,6 +190,7 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
     if (plan->base == SourceBase::HeldString) {
         startMemoryInput(&s->ownInput, arenaBytes + plan->heldOffset, uint32_t(plan->length));
         s->input = &s->ownInput;
+        s->left = &s->ownLeft;
         s->stringLeft = plan->length;
     } else if (plan->base == SourceBase::FileString) {
         if (plan->fileOffset > uint64_t(INT32_MAX)) return ResultBadFormat;
@@ -185,6 +200,7 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         const int32_t r = startFileInput(&s->ownInput, s->ownFile, kImageReadBufferSize);
         if (r != ResultSuccess) return r;
         s->input = &s->ownInput;
+        s->left = &s->ownLeft;
     }
     if (plan->shape == SourceShape::Chunks) {
         if (s->chunkBytes == 0 || s->chunkBytes > kMaxBufferSize) return ResultBadFormat;
@@ -212,8 +228,9 @@ void closeSource(SourceState* s) {
 }  // namespace
 
 int32_t openSampleReader(SampleReader* reader, const ImagePlan* plan, ByteInput* fileInput, const char* fileName,
-                         const uint8_t* heldBytes) {
+                         const uint8_t* heldBytes, uint64_t fileBytesLeft) {
     *reader = SampleReader{};
+    reader->fileBytesLeft = fileBytesLeft;
     reader->plan = plan;
     reader->sourceCount = plan->sourceCount;
     const uint64_t samplesPerRow = uint64_t(plan->width) * uint64_t(plan->sourceCount > 1 ? 1 : plan->components);
@@ -221,7 +238,8 @@ int32_t openSampleReader(SampleReader* reader, const ImagePlan* plan, ByteInput*
     for (int32_t i = 0; i < plan->sourceCount; ++i) reader->sources[i].ownFile = -1;
     for (int32_t i = 0; i < plan->sourceCount; ++i) {
         const int32_t r =
-            openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes, reader->planeRowBytes);
+            openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes, reader->planeRowBytes,
+                       &reader->fileBytesLeft);
         if (r != ResultSuccess) return r;
     }
     return ResultSuccess;

@@ -153,8 +153,11 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
     // Every buffer's size is checked before it is asked for.
     if (sampleBytes > kMaxBufferSize || rowBytes > kMaxBufferSize) return ResultBadFormat;
 
+    // Data procedures reading straight from the file read no further than the section's end, as an
+    // interpreter given the section alone would; a stream's filters are checked after every row.
+    const uint64_t fileBytesLeft = binary ? (limit > plan.dataOffset ? limit - plan.dataOffset : 0) : UINT64_MAX;
     r = openSampleReader(&buffers.reader, &plan, &guard.session->input, request->fileName,
-                         guard.session->evaluator.arena.bytes);
+                         guard.session->evaluator.arena.bytes, fileBytesLeft);
     if (r != ResultSuccess) return r;
     buffers.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBytes)));
     if (buffers.row == nullptr) return ResultNoMemory;

@@ -229,6 +229,12 @@ TEST(WiderLayouts, BinaryHeaderFiles) {
     EXPECT_EQ(wins.info.format, FormatEpsRaster);
     EXPECT_EQ(wins.loadResult, ResultSuccess);
     EXPECT_EQ(hexRows(wins), kGreyRows);
+    // A string longer than the image's data: the last read ends with the section, as it would end with
+    // a file holding the section alone.
+    const std::string longString = psFile({"/s 16 string def", kHexCall, "007fff", "102030"});
+    const WideRun overlong = readWide(binaryHeaderEps(longString, "0123456789abcdef" + tiff));
+    EXPECT_EQ(overlong.loadResult, ResultSuccess);
+    EXPECT_EQ(hexRows(overlong), kGreyRows);
     // The preview's bytes after a cut section: hex digits among them are not read as samples.
     const std::string cut = psFile({"/s 3 string def", kHexCall, "007fff"});
     const KernelSnapshot before;
