@@ -69,14 +69,19 @@ int32_t chainOf(const Evaluator* e, const Value& file, SourcePlan* plan, bool* f
     FilterSpec reversed[kMaxChainFilters];
     int32_t count = 0;
     Value at = file;
-    *fresh = false;
+    bool anyFresh = false, allFresh = true;
     while (at.kind == ValueKind::File && at.ref.a != 0) {
         const FilterRecord& record = e->filters[at.ref.a - 1];
         if (count >= kMaxChainFilters) return ResultBadFormat;
         reversed[count++] = record.spec;
-        *fresh = *fresh || record.fresh;
+        anyFresh = anyFresh || record.fresh;
+        allFresh = allFresh && record.fresh;
         at = record.source;
     }
+    // Filters made anew on every call over one the file keeps: the kept one's state runs on from call to
+    // call, which a chain opened anew each time would lose.
+    if (anyFresh && !allFresh) return ResultBadFormat;
+    *fresh = anyFresh;
     plan->filterCount = count;
     for (int32_t i = 0; i < count; ++i) plan->filters[i] = reversed[count - 1 - i];
     if (at.kind == ValueKind::File) {
@@ -114,7 +119,7 @@ int32_t procedureSource(Evaluator* e, const Value& procedure, SourcePlan* plan) 
     if (!oneChunk || (chunk.ref.b == 0 && !chunk.executable)) return ResultBadFormat;
     plan->shape = SourceShape::Chunks;
     plan->chunkOfAnyLength = chunk.executable;
-    plan->chunkBytes = chunk.executable ? kAnyChunkBytes : chunk.ref.b;
+    plan->chunkBytes = chunk.ref.b;  // 0 for a string of unknown length: the reader takes a row a call
     plan->chunkHex = chunk.form == uint8_t(ChunkForm::Hex);
     Value file = {};
     file.kind = ValueKind::File;

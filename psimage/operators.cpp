@@ -1,3 +1,4 @@
+// The built-in operators the evaluator knows, found by name.
 #include "psimage/operators.h"
 
 #include "common/byte_text.h"

@@ -1,7 +1,6 @@
 // The run loop and the operators of the static evaluator.
 #include "psimage/ps_evaluator.h"
 
-
 #include "common/byte_text.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
@@ -729,7 +728,7 @@ const char* const kContainerWriters[] = {"putinterval", "copy", "getinterval", n
 // Unknown afterwards; a read of the file makes the data's place unknown; a colour operator the colour
 // space. Procedures it calls are looked into the same way.
 int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, uint32_t nesting) {
-    if (nesting > 8) {
+    if (nesting > kMaxBranchNesting) {
         e->fileTainted = true;
         e->definitionsLost = true;
         return kGoOn;
@@ -738,8 +737,7 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
     startMemoryInput(&input, body, length);
     Tokenizer t;
     startTokenizer(&t, &input, &e->arena, 0);
-    Token* token = static_cast<Token*>(KernelAlloc(sizeof(Token)));
-    if (token == nullptr) return ResultNoMemory;
+    Token* token = &e->tokens[e->callDepth + 1 + nesting];
     uint32_t defines = 0;
     bool stores = false;
     constexpr uint32_t kMaxBranchLiterals = 64;
@@ -838,7 +836,6 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
                 break;
         }
     }
-    KernelFree(token);
     if (defines > 0) {
         for (uint32_t i = 0; i < literals; ++i) setDefinition(e, literalNames[i], unknownValue(), true);
     }
@@ -1047,8 +1044,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
 }
 
 int32_t runTokens(Evaluator* e, Tokenizer* t) {
-    Token* token = static_cast<Token*>(KernelAlloc(sizeof(Token)));
-    if (token == nullptr) return ResultNoMemory;
+    Token* token = &e->tokens[e->callDepth];
     int32_t result = kGoOn;
     while (result == kGoOn) {
         nextToken(t, token);
@@ -1121,7 +1117,6 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
             case TokenKind::DictEnd: result = endDictionary(e); break;
         }
     }
-    KernelFree(token);
     return result;
 }
 
@@ -1207,7 +1202,8 @@ int32_t startEvaluator(Evaluator* e) {
     e->pool = static_cast<Value*>(KernelAlloc(kValuePoolSize * sizeof(Value)));
     e->stack = static_cast<Value*>(KernelAlloc(kOperandStackDepth * sizeof(Value)));
     e->undo = static_cast<UndoEntry*>(KernelAlloc(kUndoEntries * sizeof(UndoEntry)));
-    if (e->pool == nullptr || e->stack == nullptr || e->undo == nullptr || startTextArena(&e->arena, kTextArenaSize) != ResultSuccess ||
+    e->tokens = static_cast<Token*>(KernelAlloc(kTokenSlots * sizeof(Token)));
+    if (e->pool == nullptr || e->stack == nullptr || e->undo == nullptr || e->tokens == nullptr || startTextArena(&e->arena, kTextArenaSize) != ResultSuccess ||
         startNameTable(&e->names) != ResultSuccess) {
         releaseEvaluator(e);
         return ResultNoMemory;
@@ -1220,7 +1216,9 @@ void releaseEvaluator(Evaluator* e) {
     if (e->pool != nullptr) KernelFree(e->pool);
     if (e->stack != nullptr) KernelFree(e->stack);
     if (e->undo != nullptr) KernelFree(e->undo);
+    if (e->tokens != nullptr) KernelFree(e->tokens);
     e->undo = nullptr;
+    e->tokens = nullptr;
     releaseTextArena(&e->arena);
     releaseNameTable(&e->names);
     e->pool = nullptr;

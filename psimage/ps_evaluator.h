@@ -18,6 +18,9 @@ constexpr uint32_t kMaxFilterRecords = 64;
 constexpr uint32_t kMaxPoisoned = 64;
 constexpr uint32_t kMaxScopes = 64;
 constexpr uint32_t kUndoEntries = 4096;
+// Branches are looked into to this depth; a token each, beside one for each procedure being run.
+constexpr uint32_t kMaxBranchNesting = 8;
+constexpr uint32_t kTokenSlots = kMaxCallDepth + kMaxBranchNesting + 2;
 
 // A dictionary begun on the dictionary stack. Definitions made while a dictionary `dict` had just made
 // is on top go into it and are gone at its `end`; they are undone from the log then.
@@ -59,6 +62,7 @@ struct Evaluator {
     uint32_t scopeDepth;
     UndoEntry* undo;           // kUndoEntries, kernel block
     uint32_t undoUsed;
+    Token* tokens;             // one for each level of procedures and branches looked into, kernel block
     ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed: kind in b, place in c
     uint32_t poisonedCount;
     // Every array and dictionary below this place in the pool, and every string below this place in the

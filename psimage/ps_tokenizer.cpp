@@ -1,3 +1,4 @@
+// PostScript tokens: blanks and comments skipped, strings decoded, numbers read as exact fractions.
 #include "psimage/ps_tokenizer.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -16,11 +17,10 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -32,6 +32,12 @@ const char kOlderOutput[] = "an older output, which must survive a failed run\n"
 // A fresh folder for one row.
 class RowFolder : public TempFolder {
 public:
+    // A read-only file or folder a row made must not keep the folder from going.
+    ~RowFolder() {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path(), ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     // Names in the folder that the host made and should have removed.
     std::vector<std::string> leftTemporaries() const {
         std::vector<std::string> left;
@@ -45,6 +51,7 @@ struct References {
     std::string pgm = pnmBytes(5, 3, 1, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 255});
     std::string eps;     // what a save of pgm between regular files writes
     std::string loaded;  // what a load of eps between regular files writes (PGM)
+    std::string tiff;    // what a load of eps between regular files writes as TIFF
 };
 
 const References& references() {
@@ -56,6 +63,9 @@ const References& references() {
         r.eps = readFileBytes(eps.path());
         EXPECT_EQ(runHost({"load", eps.path(), back.path()}).status, 0);
         r.loaded = readFileBytes(back.path());
+        TempFile tiff(".tif");
+        EXPECT_EQ(runHost({"load", eps.path(), tiff.path()}).status, 0);
+        r.tiff = readFileBytes(tiff.path());
         return r;
     }();
     return made;
@@ -71,6 +81,7 @@ struct Scene {
     std::string expected;  // the output's content after a successful run
     std::string special;   // a non-regular path that must still be there afterwards
     unsigned permissions = 0;  // natively, the output file's mode afterwards; 0 for any
+    bool writtenInPlace = false;  // the output file is the same file afterwards, not a new one
 };
 
 struct Row {
@@ -79,6 +90,18 @@ struct Row {
     int status;
     std::string errorText;  // in the error stream
 };
+
+#if defined(_WIN32)
+// A PNG's signature and header chunk alone: what a reader sees of the image's size before any pixel.
+std::string pngHeaderOnly(uint32_t width, uint32_t height, int bitDepth, int colourType) {
+    const auto big = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    std::string header = "IHDR" + big(width) + big(height) + std::string{char(bitDepth), char(colourType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + header + big(0) + big(0) + "IDAT" + big(0) + big(0) +
+           "IEND" + big(0xAE426082);
+}
+#endif
 
 std::string anotherSpelling(const RowFolder& folder, const std::string& name) {
 #if defined(_WIN32)
@@ -123,12 +146,20 @@ Scene toStandardOutput(const RowFolder& folder, Scene scene) {
     return scene;
 }
 
+// Standard output opened to append to a file that holds a line already, which must stay before the result.
+Scene appendingToStandardOutput(const RowFolder& folder, Scene scene) {
+    scene = toStandardOutput(folder, scene);
+    scene.streams.appendOutput = true;
+    writeFileBytes(scene.outputFile, "KEEP\n");
+    scene.expected = "KEEP\n" + scene.expected;
+    return scene;
+}
+
 Scene withOlderOutput(Scene scene) {
     writeFileBytes(scene.outputFile, kOlderOutput);
     return scene;
 }
 
-#if !defined(_WIN32)
 // The row's output is a device, which must still be there afterwards.
 Scene onDevice(Scene scene) {
     scene.special = scene.output;
@@ -136,7 +167,19 @@ Scene onDevice(Scene scene) {
     return scene;
 }
 
+// A device on which every write fails for want of space; wine gives Windows programs the system's own.
+#if defined(_WIN32)
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
 #endif
+
+// A load onto the full device in the given format.
+Scene loadOntoFullDevice(const RowFolder& folder, const char* format) {
+    Scene scene = onDevice(loadScene(folder, kFullDevice));
+    scene.args = {"load", "--format", format, scene.input, kFullDevice};
+    return scene;
+}
 
 std::vector<Row> rows() {
     std::vector<Row> table = {
@@ -189,6 +232,31 @@ std::vector<Row> rows() {
         {"save from standard input",
          [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
         {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
+        {"save over a read-only output is refused, as cp refuses it",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             fs::permissions(s.outputFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return s;
+         },
+         1, "out.eps: is read-only, so it is not replaced"},
+        // The encoders say only that they failed: the reason is the system's.
+        {"load to PNG onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "png"); }, 1,
+         "full: cannot write: No space left on device"},
+        {"load to TIFF onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "tif"); }, 1,
+         "full: cannot write: No space left on device"},
+#if defined(_WIN32)
+        {"load to a path longer than Windows takes says so",
+         [](const RowFolder& f) { return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm"); },
+         1, ": the path is "},
+#endif
+        {"TIFF to a standard output that appends keeps what was there",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "tif", s.input, "-"};
+             s.expected = "KEEP\n" + references().tiff;
+             return s;
+         },
+         0, ""},
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
@@ -199,7 +267,18 @@ std::vector<Row> rows() {
          },
          0, ""},
     };
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    const std::vector<Row> windowsRows = {
+        {"save from a PNG whose decoded frame passes the bound is refused before decoding",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pngHeaderOnly(20000, 7000, 8, 4));
+             return s;
+         },
+         1, "more than the 512 MB"},
+    };
+    table.insert(table.end(), windowsRows.begin(), windowsRows.end());
+#else
     const std::vector<Row> nativeRows = {
         {"save onto its input through a symbolic link",
          [](const RowFolder& f) {
@@ -223,7 +302,63 @@ std::vector<Row> rows() {
          "/dev/full: cannot write: No space left on device"},
         {"load onto a full device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/full")); }, 1,
          "/dev/full: cannot write: No space left on device"},
+        {"load over a writable output in a folder the user may not write to writes it in place",
+         [](const RowFolder& f) {
+             const std::string locked = f / "locked";
+             fs::create_directory(locked);
+             Scene s = withOlderOutput(loadScene(f, locked + "/out.pgm"));
+             ::chmod(s.outputFile.c_str(), 0640);
+             ::chmod(locked.c_str(), 0555);
+             s.permissions = 0640;
+             s.writtenInPlace = true;
+             return s;
+         },
+         0, ""},
         {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
+        {"load to /dev/stdout appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/dev/stdout"};
+             return s;
+         },
+         0, ""},
+        {"load to /proc/self/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/proc/self/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"save to /dev/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, saveScene(f, ""));
+             s.args = {"save", s.input, "/dev/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"info whose standard output is full fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", s.input};
+             s.streams.standardOutput = "/dev/full";
+             return s;
+         },
+         1, "standard output: cannot write: No space left on device"},
+        {"a save past the file-size limit fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pnmBytes(100, 100, 1, std::vector<int>(100 * 100, 0x33)));
+             s.streams.fileSizeBlocks = 4;
+             return s;
+         },
+         1, "File too large"},
+        {"info of an endless stream stops at 2 GiB",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", "/dev/zero"};
+             return s;
+         },
+         1, "/dev/zero: the stream holds more than 2147483647 bytes"},
         {"load from a FIFO",
          [](const RowFolder& f) {
              Scene s = loadScene(f, f / "out.pgm");
@@ -265,6 +400,10 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         const fs::file_type specialType = scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
 
         const fs::file_type outputType = fs::symlink_status(scene.output).type();
+#if !defined(_WIN32)
+        struct stat before = {};
+        ::stat(scene.outputFile.c_str(), &before);
+#endif
         std::thread feeder = feedFifo(scene);
         const ProcessRun run = runEpsfilterProcess(scene.args, scene.streams);
         if (feeder.joinable()) feeder.join();
@@ -287,6 +426,9 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         struct stat status = {};
         if (scene.permissions != 0 && ::stat(scene.outputFile.c_str(), &status) == 0) {
             EXPECT_EQ(status.st_mode & 07777, scene.permissions) << "the permissions changed";
+        }
+        if (scene.writtenInPlace) {
+            EXPECT_EQ(status.st_ino, before.st_ino) << "the output was replaced by a new file";
         }
 #endif
         EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>()) << "a temporary file was left";
@@ -323,7 +465,9 @@ TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
     ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
     const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
                                 "' | head -c 1 > /dev/null";
-    ASSERT_NE(std::system(command.c_str()), -1);
+    const pid_t child = spawnAsFromAShell({"/bin/sh", "-c", command});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
 }
 
@@ -335,9 +479,8 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     writeFileBytes(input, pnmBytes(side, side, 1, std::vector<int>(size_t(side) * side, 0x5A)));
     writeFileBytes(output, kOlderOutput);
     const std::string program = epsfilterProgram();
-    const char* argv[] = {program.c_str(), "save", input.c_str(), output.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const pid_t child = spawnAsFromAShell({program, "save", input, output});
+    ASSERT_GT(child, 0);
     // The save has begun once its temporary file is there.
     while (folder.leftTemporaries().empty()) {
         int status = 0;
@@ -349,6 +492,39 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program did not end by the signal";
     EXPECT_EQ(readFileBytes(output), kOlderOutput);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// A batch on several threads ended by each signal the host handles: whichever thread the signal finds,
+// no thread's temporary file stays behind, even one being made as the signal comes, and the program
+// ends by the signal.
+TEST(HostFileSafety, SignalDuringABatchLeavesNoTemporaryFile) {
+    const struct rlimit noCore = {0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // SIGQUIT would dump core
+    RowFolder in;
+    const std::string pgm = pnmBytes(200, 200, 1, std::vector<int>(200 * 200, 0x21));
+    const std::string program = epsfilterProgram();
+    std::vector<std::string> words = {program, "save", "-j", "6", "-o", ""};
+    for (int i = 0; i < 300; ++i) {
+        words.push_back(in / ("f" + std::to_string(i) + ".pgm"));
+        writeFileBytes(words.back(), pgm);
+    }
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        RowFolder out;
+        words[5] = out.path();
+        const pid_t child = spawnAsFromAShell(words);
+        ASSERT_GT(child, 0);
+        // The batch has begun once a temporary file is there.
+        while (out.leftTemporaries().empty()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the batch ended before it could be interrupted";
+        }
+        ASSERT_EQ(::kill(child, signalNumber), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "the program did not end by the signal";
+        EXPECT_EQ(out.leftTemporaries(), std::vector<std::string>());
+    }
 }
 
 #endif

@@ -154,6 +154,10 @@ TEST(WiderLayouts, RefusesWhatItCannotKnow) {
          {"/s 3 string def", "/p {currentfile s readhexstring pop} def", "currentpoint pop 0 gt {/p {q} def} if",
           "3 2 8 [3 0 0 -2 0 2] /p load image", "00"},
          ResultBadFormat},
+        {"filters made for every row over one the file keeps",
+         {"/s 3 string def", "/f currentfile /ASCII85Decode filter def",
+          "3 2 8 [3 0 0 -2 0 2] {f /RunLengthDecode filter s readstring pop} image", "z~>"},
+         ResultBadFormat},
         {"a data procedure that computes",
          {"/s 3 string def", "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop dup 0 1 put} image", "00"},
          ResultBadFormat},
@@ -225,6 +229,12 @@ TEST(WiderLayouts, BinaryHeaderFiles) {
     EXPECT_EQ(wins.info.format, FormatEpsRaster);
     EXPECT_EQ(wins.loadResult, ResultSuccess);
     EXPECT_EQ(hexRows(wins), kGreyRows);
+    // A string longer than the image's data: the last read ends with the section, as it would end with
+    // a file holding the section alone.
+    const std::string longString = psFile({"/s 16 string def", kHexCall, "007fff", "102030"});
+    const WideRun overlong = readWide(binaryHeaderEps(longString, "0123456789abcdef" + tiff));
+    EXPECT_EQ(overlong.loadResult, ResultSuccess);
+    EXPECT_EQ(hexRows(overlong), kGreyRows);
     // The preview's bytes after a cut section: hex digits among them are not read as samples.
     const std::string cut = psFile({"/s 3 string def", kHexCall, "007fff"});
     const KernelSnapshot before;

@@ -10,6 +10,8 @@
 #include "toolkit/host/batch_plan.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/image_writer.h"
+#include "toolkit/host/output_target.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/progress_meter.h"
 #include "toolkit/host/same_file.h"
 
@@ -21,6 +23,7 @@ struct BatchRun {
     const BatchCommand* command;
     std::vector<BatchJob> jobs;
     std::atomic<size_t> next{0};
+    RunOutputs outputs;
     std::mutex lock;
     size_t finished = 0;
     size_t failed = 0;
@@ -46,16 +49,15 @@ std::string oneLine(std::string text, const std::string& input) {
     return text;
 }
 
-int convertOne(const BatchRun& run, const BatchJob& job, std::ostringstream* err) {
+int convertOne(BatchRun* run, const BatchJob& job, std::ostringstream* err) {
     std::ostringstream out;
-    const HostContext quiet{run.context->module, &out, err, nullptr};
+    const HostContext quiet{run->context->module, &out, err, nullptr, &run->outputs};
     // Nothing may end the other threads' files: a failure is this file's alone.
     try {
-        if (run.command->load) return runLoadCommand(quiet, job.input, job.output, run.command->format);
+        if (run->command->load) return runLoadCommand(quiet, job.input, job.output, run->command->format);
         return runSaveCommand(quiet, job.input, job.output);
     } catch (...) {
-        *err << "epsfilter: " << job.input << ": not enough memory\n";
-        return kExitFailure;
+        return failCommand(quiet, job.input + ": not enough memory");
     }
 }
 
@@ -64,14 +66,14 @@ void convertJobs(BatchRun* run) {
         const size_t index = run->next.fetch_add(1);
         if (index >= run->jobs.size()) return;
         std::ostringstream err;
-        const bool ok = convertOne(*run, run->jobs[index], &err) == kExitSuccess;
+        const bool ok = convertOne(run, run->jobs[index], &err) == kExitSuccess;
         std::lock_guard<std::mutex> hold(run->lock);
         ++run->finished;
         if (!ok) {
             ++run->failed;
             // The failure's line goes on a line of its own, not behind the progress.
             if (run->progressShown) std::fprintf(run->context->progressStream, "\r\n");
-            *run->context->err << oneLine(err.str(), run->jobs[index].input) << "\n";
+            *run->context->err << oneLine(err.str(), run->jobs[index].input) + "\n";
             run->context->err->flush();
         }
         showBatchProgress(run);
@@ -88,20 +90,23 @@ int runBatchCommand(const HostContext& context, const BatchCommand& command) {
         OutputFormat format;
         std::string error;
         if (!chooseOutputFormat("", extension, false, &format, &error)) {
-            *context.err << "epsfilter: " << error << "\n";
+            tellUser(context, error);
             return kExitUsage;
         }
     }
-    if (examinePath(command.folder).kind != PathKind::Directory) {
-        *context.err << "epsfilter: " << command.folder << ": not a folder; nothing was converted\n";
-        return kExitFailure;
+    const PathKind folderKind = examinePath(command.folder).kind;
+    const std::string tooLong = folderKind == PathKind::Directory ? "" : pathLengthRefusal(command.folder);
+    if (!tooLong.empty()) return failCommand(context, tooLong + "; nothing was converted");
+    if (folderKind != PathKind::Directory) {
+        const char* what = folderKind == PathKind::Missing ? "does not exist" : "not a folder";
+        return failCommand(context, command.folder + ": " + what + "; nothing was converted");
     }
     BatchRun run;
     run.context = &context;
     run.command = &command;
     std::string error;
     if (!planBatch(command.folder, extension, command.inputs, &run.jobs, &error)) {
-        *context.err << "epsfilter: " << error << "\n";
+        tellUser(context, error);
         return kExitUsage;
     }
 

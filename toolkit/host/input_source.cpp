@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/host_limits.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/system_reason.h"
 
 namespace {
@@ -14,10 +16,13 @@ bool copyToTemporaryFile(InputSource* source, int from, std::string* error) {
         *error = source->name + ": cannot make a temporary copy in " + folder + ": " + runtimeErrorText(errno);
         return false;
     }
-    const CopyFailure failure = copyAll(from, to);
+    const CopyFailure failure = copyAll(from, to, kMaxStreamInputBytes);
     const int reason = errno;
     const bool closed = closeDescriptor(to) == 0;
-    if (failure == CopyFailure::Reading) {
+    if (failure == CopyFailure::TooLong) {
+        *error = source->name + ": the stream holds more than " + std::to_string(kMaxStreamInputBytes) +
+                 " bytes (2 GiB), more than the filter can address; not read further";
+    } else if (failure == CopyFailure::Reading) {
         *error = source->name + ": cannot read: " + runtimeErrorText(reason);
     } else if (failure == CopyFailure::Writing || !closed) {
         *error = source->name + ": cannot make a temporary copy in " + folder + ": " +
@@ -42,6 +47,10 @@ bool openInputSource(const std::string& name, InputSource* source, std::string* 
         return copyToTemporaryFile(source, kStandardInput, error);
     }
     source->facts = examinePath(name);
+    // A path the system could not find may only be one it cannot take.
+    const bool found = source->facts.kind != PathKind::Missing && source->facts.kind != PathKind::Unknown;
+    *error = found ? "" : pathLengthRefusal(name);
+    if (!error->empty()) return false;
     if (source->facts.kind == PathKind::Directory) {
         *error = name + ": is a folder; give a file name";
         return false;

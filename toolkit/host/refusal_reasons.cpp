@@ -143,6 +143,12 @@ std::string explainPreview(std::ifstream& file, const uint8_t* header) {
     };
     const uint32_t offset = word(20), length = word(24);
     if (offset == 0 || length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
+    // The preview's own directory may well lie inside the file while its stated length does not.
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(std::streamoff(file.tellg()));
+    if (uint64_t(offset) + length > fileSize)
+        return std::string(kUnreadablePreview) + " (its stated place runs past the end of the file)";
     PreviewDirectory directory;
     TiffSection section(file, offset, length);
     if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
@@ -238,8 +244,10 @@ std::string explainLoadRefusal(const FilterModule& module, const std::string& pa
     return bitsNotSupported(bits);
 }
 
-bool imageSizeFits(const FltFileInfo& info) {
-    if (info.width < 0 || info.height < 0 || info.bitsPerPixel < 0) return true;
+uint64_t paddedImageBytes(const FltFileInfo& info) {
+    if (info.width < 0 || info.height < 0 || info.bitsPerPixel < 0) return info.imageSize;
     const uint64_t wordsPerRow = (uint64_t(info.width) * uint64_t(info.bitsPerPixel) + 31) / 32;
-    return wordsPerRow * 4 * uint64_t(info.height) <= 0xFFFFFFFFull;
+    return wordsPerRow * 4 * uint64_t(info.height);
 }
+
+bool imageSizeFits(const FltFileInfo& info) { return paddedImageBytes(info) <= 0xFFFFFFFFull; }

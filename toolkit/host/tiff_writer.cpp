@@ -1,27 +1,28 @@
 #include "toolkit/host/tiff_writer.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "toolkit/host/system_reason.h"
 #include "toolkit/host/tiff_file.h"
 
 namespace {
 
 class TiffWriter : public ImageWriter {
 public:
-    explicit TiffWriter(std::FILE* file) : file_(file) {}
+    explicit TiffWriter(std::FILE* file) { file_.file = file; }
 
     ~TiffWriter() override {
         if (tiff_ != nullptr) TIFFClose(tiff_);
-        if (file_ != nullptr) std::fclose(file_);
+        if (file_.file != nullptr) std::fclose(file_.file);
     }
 
     int32_t preferredChannels() const override { return 0; }
 
     bool begin(int32_t width, int32_t height, int32_t channels) override {
-        if (std::fseek(file_, 0, SEEK_CUR) != 0)
-            return fail("TIFF output needs a file it can seek in, not a stream; write PNG or PNM there");
-        tiff_ = openTiffOverFile(file_, "w", &error_);
+        takeTiffWriteError();
+        tiff_ = openTiffOverFile(&file_, "w", &error_);
         if (tiff_ == nullptr) return failUnlessTold("cannot start the TIFF file");
         const bool rgb = channels == 3;
         rowBytes_ = size_t(width) * size_t(channels);
@@ -42,8 +43,7 @@ public:
     bool writeRow(const uint8_t* samples) override {
         // libtiff's horizontal predictor may work in place, and the row is the caller's.
         row_.assign(samples, samples + rowBytes_);
-        if (TIFFWriteScanline(tiff_, row_.data(), rowIndex_++, 0) < 0)
-            return failUnlessTold("cannot write the TIFF file");
+        if (TIFFWriteScanline(tiff_, row_.data(), rowIndex_++, 0) < 0) return failWriting("cannot write the TIFF file");
         return true;
     }
 
@@ -51,14 +51,28 @@ public:
         const bool flushed = TIFFFlush(tiff_) == 1;
         TIFFClose(tiff_);
         tiff_ = nullptr;
-        const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return (flushed && written && closed) || fail("cannot write the output file");
+        const bool written = std::fflush(file_.file) == 0 && !std::ferror(file_.file);
+        const int flushError = written ? 0 : errno;
+        const bool closed = std::fclose(file_.file) == 0;
+        file_.file = nullptr;
+        if (flushed && written && closed) return true;
+        const int reason = takeTiffWriteError();
+        if (reason != 0) return fail("cannot write: " + runtimeErrorText(reason));
+        return fail("cannot write: " + runtimeErrorText(!written ? flushError : errno != 0 ? errno : EIO));
     }
 
 private:
-    std::FILE* file_;
+    // The system's reason when a write failed, else libtiff's own words.
+    bool failWriting(const char* otherwise) {
+        const int reason = takeTiffWriteError();
+        if (reason != 0) {
+            error_ = "cannot write: " + runtimeErrorText(reason);
+            return false;
+        }
+        return failUnlessTold(otherwise);
+    }
+
+    TiffFile file_;
     TIFF* tiff_ = nullptr;
     size_t rowBytes_ = 0;
     std::vector<uint8_t> row_;
