@@ -9,6 +9,7 @@
 #include "kernel/kernel_services.h"
 #include "preview/eps_binary_header.h"
 #include "preview/preview_delegation.h"
+#include "psimage/wide_reader.h"
 #include "psread/geometry_resolver.h"
 #include "psread/hex_raster_loader.h"
 #include "psread/reading_limits.h"
@@ -49,3 +50,7 @@ FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
 }
 
 FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request) { return writeEps(request); }
+
+FLT_EXPORT int32_t FLT_CALL fltInfoEx(FltInfoRequest* request) { return identifyWide(request); }
+
+FLT_EXPORT int32_t FLT_CALL fltLoadEx(FltLoadRequest* request) { return loadWide(request); }

@@ -13,4 +13,7 @@ struct ImageDataForm;
 int32_t identifyFile(FltInfoRequest* request, ImageDataForm* dataForm);
 FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request);
 FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request);
+// The wider reading: the same records and result codes, for the raster EPS files producers write.
+FLT_EXPORT int32_t FLT_CALL fltInfoEx(FltInfoRequest* request);
+FLT_EXPORT int32_t FLT_CALL fltLoadEx(FltLoadRequest* request);
 FLT_EXPORT BOOL FLT_CALL DllMain(HINSTANCE module, DWORD reason, LPVOID reserved);

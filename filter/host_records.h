@@ -53,7 +53,11 @@ enum {
     FltOrdinalDllMain = FLT_EXPORT_ORDINAL(DllMain, 12, 1),
     FltOrdinalInfo = FLT_EXPORT_ORDINAL(fltInfo, 4, 100),
     FltOrdinalLoad = FLT_EXPORT_ORDINAL(fltLoad, 4, 101),
-    FltOrdinalSave = FLT_EXPORT_ORDINAL(fltSave, 4, 102)
+    FltOrdinalSave = FLT_EXPORT_ORDINAL(fltSave, 4, 102),
+    /* The wider reading (fltInfoEx, fltLoadEx): the same records and codes; PostScript images as
+     * producers write them (format 16) and previews (63). */
+    FltOrdinalInfoEx = FLT_EXPORT_ORDINAL(fltInfoEx, 4, 110),
+    FltOrdinalLoadEx = FLT_EXPORT_ORDINAL(fltLoadEx, 4, 111)
 };
 
 enum {

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks that the module's folders include only downwards:
-#   common/ (includes nothing of the module), kernel/, platform/  <  psread/, psfilters/, preview/, epswrite/
+#   common/ (includes nothing of the module), kernel/, platform/  <  psread/, psfilters/, preview/, epswrite/, psimage/
 #   <  filter/
 # The only includes allowed to point up are the host records and the codes, which every layer speaks,
 # and the raster loader's call of fltInfo. Folders of one layer may include each other one way only.
@@ -12,7 +12,7 @@ cd "$1"
 layer() {
   case $1 in
     common | kernel | platform) echo 1 ;;
-    psread | psfilters | preview | epswrite) echo 2 ;;
+    psread | psfilters | preview | epswrite | psimage) echo 2 ;;
     filter) echo 3 ;;
     *) echo 0 ;;
   esac
@@ -28,7 +28,7 @@ allowed_upward() {
 
 found=0
 sideways=""
-for file in $(find common kernel platform psread psfilters preview epswrite filter -name '*.h' -o -name '*.cpp' | sort); do
+for file in $(find common kernel platform psread psfilters preview epswrite psimage filter -name '*.h' -o -name '*.cpp' | sort); do
   from=${file%%/*}
   for included in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
     to=${included%%/*}

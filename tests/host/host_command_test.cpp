@@ -207,6 +207,7 @@ struct LoadCase {
     const char* suffix;
     int channels;
     std::vector<int> samples;
+    bool letter = false;  // read with --letter
 };
 
 TEST(HostCommandLine, LoadConvertsEveryDepthForItsOutput) {
@@ -220,7 +221,10 @@ TEST(HostCommandLine, LoadConvertsEveryDepthForItsOutput) {
          ".pgm",
          1,
          {255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
-        {"4-bit through the 16-step ramp", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 240, 128, 240, 0, 16}},
+        // The letter's 4-bit ramp ends at 240; the wider reading puts 4-bit grey on its true levels, i x 17.
+        {"4-bit through the letter's 16-step ramp", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 240, 128, 240, 0, 16},
+         true},
+        {"4-bit on true levels", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 255, 136, 255, 0, 17}},
         {"8-bit, digits split over lines", 3, 1, 8, 1, {"007", "FFF"}, ".pgm", 1, {0, 127, 255}},
         {"8-bit grey to PPM", 2, 1, 8, 1, {"10F0"}, ".ppm", 3, {16, 16, 16, 240, 240, 240}},
         {"24-bit stays RGB",
@@ -247,7 +251,8 @@ TEST(HostCommandLine, LoadConvertsEveryDepthForItsOutput) {
         TempFile eps(".eps"), out(c.suffix);
         writeFileBytes(eps.path(), hexImageEps(c.width, c.height, c.bits, c.components, c.hexLines));
         const KernelSnapshot before;
-        const HostRun load = runHost({"load", eps.path(), out.path()});
+        const HostRun load = c.letter ? runHost({"load", "--letter", eps.path(), out.path()})
+                                      : runHost({"load", eps.path(), out.path()});
         ASSERT_EQ(load.status, 0) << c.name << ": " << load.err;
         EXPECT_EQ(readFileBytes(out.path()), pnmBytes(c.width, c.height, c.channels, c.samples)) << c.name;
         expectNothingHeld(before, c.name);

@@ -1,6 +1,7 @@
 // What epsfilter says when the module refuses a file for its content: the host's closed list of
 // explanations, found in the binary header, the TIFF preview's first directory or the image statement,
-// and never a wrapped size printed as if it were real.
+// and never a wrapped size printed as if it were real. The first table is the letter's reading (--letter),
+// the second the wider reading's.
 #include <gtest/gtest.h>
 
 #include "tests/host/host_run.h"
@@ -77,9 +78,41 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
         TempFile eps(".eps"), out(".pgm");
         writeFileBytes(eps.path(), c.bytes);
         const std::string command = c.command;
-        const HostRun run = command == "info" ? runHost({"info", eps.path()}) : runHost({"load", eps.path(), out.path()});
+        const HostRun run = command == "info" ? runHost({"info", "--letter", eps.path()})
+                                              : runHost({"load", "--letter", eps.path(), out.path()});
         const std::string said = run.out + run.err;
         EXPECT_EQ(said.find(eps.path()), said.find("epsfilter: ") == 0 ? 11u : 0u) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.expected), std::string::npos) << c.name << ": " << said;
+        EXPECT_FALSE(command == "load" && fileExists(out.path())) << c.name;
+    }
+}
+
+TEST(HostMessages, WiderRefusalsAreExplainedFromTheFile) {
+    const std::string grey = uncompressedTiff(patternImage(3, 2, 8));
+    // A PostScript section the wider reading cannot know: one stream given as all three sources.
+    const std::string oneStreamThrice =
+        crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "4 2 8 [4 0 0 -2 0 2] currentfile dup dup true 3 colorimage", "00"});
+    struct Case {
+        const char* name;
+        const char* command;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"PostScript without an image", "info", crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "0 0 moveto", "showpage"}),
+         ": not recognised: PostScript whose image this filter cannot read without running it"},
+        {"one stream as three sources", "load", oneStreamThrice,
+         ": PostScript whose image this filter cannot read without running it (result -9 ResultBadFormat)"},
+        {"unreadable PostScript section: the preview as before", "info",
+         binaryHeaderEps(oneStreamThrice, withShortEntry(grey, 259, 6)),
+         ": binary-header EPS whose TIFF preview this filter cannot read (old-style JPEG compression)"},
+    };
+    for (const Case& c : cases) {
+        TempFile eps(".eps"), out(".pgm");
+        writeFileBytes(eps.path(), c.bytes);
+        const std::string command = c.command;
+        const HostRun run = command == "info" ? runHost({"info", eps.path()}) : runHost({"load", eps.path(), out.path()});
+        const std::string said = run.out + run.err;
         EXPECT_NE(said.find(c.expected), std::string::npos) << c.name << ": " << said;
         EXPECT_FALSE(command == "load" && fileExists(out.path())) << c.name;
     }

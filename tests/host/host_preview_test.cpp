@@ -32,15 +32,19 @@ TEST(HostPreview, InfoAndLoadGoThroughTheTiffPreview) {
         const std::string name = std::to_string(bits) + "-bit preview";
         const KernelSnapshot before;
 
-        const HostRun info = runHost({"info", eps.path()});
+        // The letter's reading takes the preview; the wider one takes the PostScript section's own image.
+        const HostRun info = runHost({"info", "--letter", eps.path()});
         EXPECT_EQ(info.status, 0) << name << ": " << info.err;
         const std::string geometry =
             "format 63 (EPS with TIFF preview), 13 x 5, " + std::to_string(bits) + " bits per pixel";
         EXPECT_NE(info.out.find(geometry), std::string::npos) << name << ": " << info.out;
 
-        const HostRun load = runHost({"load", eps.path(), out.path()});
+        const HostRun load = runHost({"load", "--letter", eps.path(), out.path()});
         ASSERT_EQ(load.status, 0) << name << ": " << load.err;
         EXPECT_EQ(readFileBytes(out.path()), pnmBytes(13, 5, bits == 24 ? 3 : 1, expectedSamples(image))) << name;
+        const HostRun wider = runHost({"load", eps.path(), out.path()});
+        ASSERT_EQ(wider.status, 0) << name << ": " << wider.err;
+        EXPECT_EQ(readFileBytes(out.path()), pnmBytes(2, 2, 1, expectedSamples(proxy))) << name;
         expectNothingHeld(before, name.c_str());
         EXPECT_EQ(KernelTestLivePalettes(), 0) << name;
     }

@@ -25,6 +25,7 @@ const char kUsage[] =
     "  load   read an EPS file into OUT (.png, .tif, .pgm grey, .ppm colour or .pnm)\n"
     "  save   write IN (PGM, PPM, PNG or TIFF; colour becomes grey) as an 8-bit EPS file\n"
     "  --format png|tif|pgm|ppm|pnm   the format of load's OUT whatever its name\n"
+    "  --letter   (info, load) read as the module's first pair does: its hexadecimal images only\n"
     "  -o DIR  convert every file into DIR, each named after its input (load: .png unless --format\n"
     "          says otherwise; save: .eps), N files at once (-j; default: one per processor)\n"
     "  --files-from LIST  also the files named in LIST, one a line ('-': standard input)\n"
@@ -117,6 +118,7 @@ int runEpsfilter(const std::vector<std::string>& args, std::ostream& out, std::o
         return kExitFailure;
     }
     FilterModuleGuard release{&module};
+    if (!line.letter) useWiderReading(&module);
     // An interrupted run must leave no temporary file behind.
     removeTemporaryFilesOnSignals();
     const HostContext context{&module, &out, &err, progressStream};

@@ -43,6 +43,10 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
             optionsEnded = true;
             continue;
         }
+        if ((load || line->command == "info") && word == "--letter") {
+            line->letter = true;
+            continue;
+        }
         if (load && isOption(word, "--format")) {
             value = &line->format;
             missing = "--format needs a format";

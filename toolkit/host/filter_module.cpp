@@ -93,10 +93,19 @@ bool loadFilterModule(const std::string& path, FilterModule* module, std::string
     module->info = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, FltOrdinalInfo, "fltInfo"));
     module->load = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, FltOrdinalLoad, "fltLoad"));
     module->save = reinterpret_cast<FltSaveEntry>(entryPoint(module->library, FltOrdinalSave, "fltSave"));
+    module->infoEx = reinterpret_cast<FltInfoEntry>(entryPoint(module->library, FltOrdinalInfoEx, "fltInfoEx"));
+    module->loadEx = reinterpret_cast<FltLoadEntry>(entryPoint(module->library, FltOrdinalLoadEx, "fltLoadEx"));
     if (module->info && module->load && module->save) return true;
     *error = path + " lacks the entry points fltInfo, fltLoad and fltSave";
     unloadFilterModule(module);
     return false;
+}
+
+void useWiderReading(FilterModule* module) {
+    if (module->infoEx == nullptr || module->loadEx == nullptr) return;
+    module->info = module->infoEx;
+    module->load = module->loadEx;
+    module->wider = true;
 }
 
 void unloadFilterModule(FilterModule* module) {

@@ -15,6 +15,11 @@ struct FilterModule {
     FltInfoEntry info = nullptr;
     FltLoadEntry load = nullptr;
     FltSaveEntry save = nullptr;
+    // The wider reading (ordinals 110 and 111); null in a module that has none.
+    FltInfoEntry infoEx = nullptr;
+    FltLoadEntry loadEx = nullptr;
+    // info and load are the wider pair (useWiderReading).
+    bool wider = false;
 };
 
 // The folder that holds the running program.
@@ -22,6 +27,8 @@ std::string hostProgramFolder();
 // Loads the module at path; on failure returns false with a message in *error and nothing held.
 bool loadFilterModule(const std::string& path, FilterModule* module, std::string* error);
 void unloadFilterModule(FilterModule* module);
+// Makes info and load the wider pair, when the module has it.
+void useWiderReading(FilterModule* module);
 
 // Releases the module when it goes out of scope.
 struct FilterModuleGuard {

@@ -39,10 +39,10 @@ bool describeOne(const HostContext& context, const std::string& file) {
         return true;
     }
     if (result == ResultNotRecognized) {
-        const std::string explanation = explainInfoRefusal(input.path, result);
+        const std::string explanation = explainInfoRefusal(input.path, result, context.module->wider);
         *context.out << file << ": not recognised" << (explanation.empty() ? "" : ": " + explanation) << "\n";
     } else {
-        failCommand(context, file + ": " + tellInfoRefusal(input.path, result));
+        failCommand(context, file + ": " + tellInfoRefusal(input.path, result, context.module->wider));
     }
     return false;
 }

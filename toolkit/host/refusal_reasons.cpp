@@ -13,6 +13,7 @@ const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
 namespace {
 
 const char kNoHexImage[] = "PostScript without a hexadecimal image this filter reads";
+const char kNotWithoutRunning[] = "PostScript whose image this filter cannot read without running it";
 const char kUnreadablePreview[] = "binary-header EPS whose TIFF preview this filter cannot read";
 const unsigned char kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 constexpr size_t kBinaryHeaderSize = 30;
@@ -162,13 +163,13 @@ std::string explainPreview(std::ifstream& file, const uint8_t* header) {
 }
 
 // The first bytes decide which of the two kinds the file claims to be.
-std::string explainByHeader(const std::string& path) {
+std::string explainByHeader(const std::string& path, bool wider) {
     std::ifstream file(path, std::ios::binary);
     uint8_t header[kBinaryHeaderSize] = {};
     file.read(reinterpret_cast<char*>(header), sizeof header);
     const size_t got = size_t(file.gcount());
     if (got == sizeof header && std::memcmp(header, kBinaryMagic, 4) == 0) return explainPreview(file, header);
-    if (got >= 4 && std::memcmp(header, "%!PS", 4) == 0) return kNoHexImage;
+    if (got >= 4 && std::memcmp(header, "%!PS", 4) == 0) return wider ? kNotWithoutRunning : kNoHexImage;
     return "";
 }
 
@@ -223,19 +224,21 @@ uint32_t bitsPerSample(const FilterModule& module, const std::string& path, cons
 
 }  // namespace
 
-std::string explainInfoRefusal(const std::string& path, int32_t result) {
+std::string explainInfoRefusal(const std::string& path, int32_t result, bool wider) {
     if (result != ResultNotRecognized && result != ResultBadFormat) return "";
-    return explainByHeader(path);
+    return explainByHeader(path, wider);
 }
 
-std::string tellInfoRefusal(const std::string& path, int32_t result) {
-    return describeRefusal(explainInfoRefusal(path, result), result);
+std::string tellInfoRefusal(const std::string& path, int32_t result, bool wider) {
+    return describeRefusal(explainInfoRefusal(path, result, wider), result);
 }
 
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,
                                int32_t result) {
     if (result != ResultBadFormat) return "";
-    if (info.format == FormatEpsPreview) return explainByHeader(path);
+    if (info.format == FormatEpsPreview) return explainByHeader(path, module.wider);
+    // The wider reading described the image and then could not know its samples.
+    if (module.wider) return kNotWithoutRunning;
     const uint32_t bits = bitsPerSample(module, path, info);
     if (bits == 0 || bits == 1 || bits == 4 || bits == 8) return "";
     return bitsNotSupported(bits);

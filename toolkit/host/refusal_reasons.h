@@ -2,7 +2,8 @@
 // say only "not recognised" or "bad format"; the host then looks at the file itself, but only at the
 // 30-byte binary header, the first image directory of the TIFF preview it points at, and the statement
 // with the image call that fltInfo found. The messages form a closed list (the README gives it):
-//   "PostScript without a hexadecimal image this filter reads"
+//   "PostScript without a hexadecimal image this filter reads" (the letter's reading)
+//   "PostScript whose image this filter cannot read without running it" (the wider reading)
 //   "binary-header EPS whose TIFF preview this filter cannot read (DETAILS)"
 //   "N bits per sample not supported"
 //   "an image whose size does not fit 32 bits"
@@ -15,9 +16,10 @@
 #include "toolkit/host/filter_module.h"
 
 // fltInfo gave result (not success) for the file at path: the message of the list that fits, or empty.
-std::string explainInfoRefusal(const std::string& path, int32_t result);
+// wider: the refusal came from the wider pair (fltInfoEx).
+std::string explainInfoRefusal(const std::string& path, int32_t result, bool wider = false);
 // The whole message for that refusal: the explanation with the result, else the result's meaning.
-std::string tellInfoRefusal(const std::string& path, int32_t result);
+std::string tellInfoRefusal(const std::string& path, int32_t result, bool wider = false);
 // fltLoad gave result after fltInfo described the file as info: the message that fits, or empty.
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,
                                int32_t result);
