@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_limits.h"
+#include "psread/file_identification.h"
 #include "tests/equivalence/limited_reads.h"
 #include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
