@@ -10,9 +10,9 @@
 #include "psread/definition_table.h"
 #include "psread/image_operands.h"
 #include "psread/image_search.h"
+#include "psread/image_search_paths.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
-#include "psread/whole_statement.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int32_t resolveImageGeometry(FltInfoRequest* request, StatementBuffer statementB
         // A line the reader could tell holds no call comes already cut as the search would leave it,
         // its first word, which fits the word buffer, the word in hand.
         if (searched) {
-            takeSearchedWord(words.word, text, length);
+            takeWordOfPassedLine(words.word, text, length);
             continue;
         }
         if (text[0] == '%') continue;

@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "common/vector_paths.h"
+#include "psread/reading_limits.h"
+
+// The longest text the statement buffer holds besides its terminating zero.
+constexpr int32_t kMaxTextLength = int32_t(kStatementBufferSize) - 1;
 
 enum class StatementEnd {
     NeedsMore,  // every byte of the span was used; the statement goes on in the next span
@@ -43,8 +47,8 @@ void beginStatement(StatementState* state, const char* endWord);
 
 // Applies the rules to the count bytes at bytes, storing into text (a statement buffer of
 // kStatementBufferSize bytes). At the end of input a statement that still needs more has failed.
-// path chooses how runs of plain bytes are taken: VectorPath::Scalar, or a path that does not run
-// here, applies the rules byte by byte; any other takes plain runs many bytes at a time, sixteen at
-// once. All give the same result, text and bytes used.
+// path chooses how runs of plain bytes are taken (readerPathFor): the plain path applies the rules byte
+// by byte, the SSE2 path takes plain runs many bytes at a time, sixteen at once. All give the same
+// result, text and bytes used.
 StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count,
                             VectorPath path);
