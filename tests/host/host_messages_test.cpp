@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/host_run.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 #include "toolkit/host/line_stream.h"
 
 namespace {

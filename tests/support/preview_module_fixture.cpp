@@ -58,14 +58,14 @@ bool libraryLoaded(const std::string& path) {
 #endif
 }
 
-InfoOutcome identifyFile(const ModuleLibrary& library, const std::string& path) {
+InfoOutcome hostIdentify(const ModuleLibrary& library, const std::string& path) {
     InfoOutcome outcome = {};
     outcome.info.format = -1;
     outcome.result = describeFile(library, path.c_str(), &outcome.info);
     return outcome;
 }
 
-LoadOutcome loadFile(const ModuleLibrary& library, const std::string& path, int32_t width,
+LoadOutcome hostLoad(const ModuleLibrary& library, const std::string& path, int32_t width,
                      FltLoadRequest* request) {
     LoadOutcome outcome = {};
     FltBitmap bitmap = {};

@@ -4,9 +4,9 @@
 
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/test_images.h"
 #include "tests/tiff/companion_host.h"
 #include "tests/tiff/kind_cases.h"
-#include "tests/tiff/pnm_image.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
     for (const KindCase& c : kindCases()) {
         const std::string path = kindFixture(c.tiff);
         FltFileInfo info;
-        const LoadedImage loaded = loadFile(path, (9 * c.bitsPerPixel + 7) / 8);
+        const LoadedImage loaded = hostLoad(path, (9 * c.bitsPerPixel + 7) / 8);
         if (kOnWindows && !c.readOnWindows) {
             EXPECT_EQ(describeFile(path, &info), ResultNotRecognized) << c.tiff;
             EXPECT_EQ(loaded.result, ResultBadFormat) << c.tiff;
@@ -37,9 +37,9 @@ TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
         ASSERT_EQ(loaded.rows.size(), 6u) << c.tiff;
         if (c.expected == nullptr) continue;  // JPEG: natively compared with libtiff's RGBA image
-        RgbImage expected;
+        TestImage expected;
         ASSERT_TRUE(readPnmAsRgb(kindFixture(c.expected), &expected)) << c.expected;
-        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, expected.rgb) << c.tiff;
+        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rows, expected.rows) << c.tiff;
     }
     expectNothingHeld(before);
 }
