@@ -49,6 +49,18 @@ uint8_t scaledSample(std::istringstream& in, int32_t maxval) {
     return uint8_t((value * 255 + uint32_t(maxval) / 2) / uint32_t(maxval));
 }
 
+// The header's numbers of a stream, past blanks and comments; the single blank after maxval ends the
+// header.
+bool readHeaderValue(std::istringstream& in, int32_t* value) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+        in >> std::ws;
+    }
+    return static_cast<bool>(in >> *value);
+}
+
 }  // namespace
 
 std::vector<uint8_t> TestImage::row(int32_t index) const {
@@ -125,18 +137,8 @@ bool readPnmAsRgb(const std::string& path, TestImage* image) {
     std::string magic;
     int32_t maxval = 1;
     in >> magic;
-    // The header's numbers, past blanks and comments; the single blank after maxval ends the header.
-    auto headerValue = [&in](int32_t* value) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        return static_cast<bool>(in >> *value);
-    };
-    if (!headerValue(&image->width) || !headerValue(&image->height)) return false;
-    if (magic != "P4" && !headerValue(&maxval)) return false;
+    if (!readHeaderValue(in, &image->width) || !readHeaderValue(in, &image->height)) return false;
+    if (magic != "P4" && !readHeaderValue(in, &maxval)) return false;
     if (maxval < 1 || maxval > 65535 || image->width <= 0 || image->height <= 0) return false;
     in.get();
     image->bitsPerPixel = 24;
@@ -160,6 +162,25 @@ bool readPnmAsRgb(const std::string& path, TestImage* image) {
                 return false;
             }
         }
+    }
+    return static_cast<bool>(in);
+}
+
+bool readPnmSamples(const std::string& path, PnmSamples* image) {
+    std::istringstream in(readFileBytes(path));
+    std::string magic;
+    in >> magic;
+    image->channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
+    if (image->channels == 0 || !readHeaderValue(in, &image->width) || !readHeaderValue(in, &image->height) ||
+        !readHeaderValue(in, &image->maxval))
+        return false;
+    if (image->maxval < 1 || image->maxval > 65535 || image->width <= 0 || image->height <= 0) return false;
+    in.get();
+    const size_t count = size_t(image->width) * size_t(image->height) * size_t(image->channels);
+    image->samples.resize(count);
+    for (uint16_t& sample : image->samples) {
+        sample = uint16_t(in.get());
+        if (image->maxval > 255) sample = uint16_t(sample << 8 | in.get());
     }
     return static_cast<bool>(in);
 }

@@ -3,36 +3,6 @@
 
 namespace {
 
-void put16(std::string* out, uint32_t value) {
-    out->push_back(char(value & 0xFF));
-    out->push_back(char((value >> 8) & 0xFF));
-}
-
-void put32(std::string* out, uint32_t value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-struct Entry {
-    uint16_t tag;
-    uint16_t type;  // 3 SHORT, 4 LONG
-    uint32_t count;
-    uint32_t value;  // the value itself, or the offset of the values when they do not fit in 4 bytes
-};
-
-// The entry count, the entries and the zero offset of no next directory. A single SHORT sits in the
-// first two bytes of the value word, which a little-endian LONG write of it gives.
-void putDirectory(std::string* out, const std::vector<Entry>& entries) {
-    put16(out, uint32_t(entries.size()));
-    for (const Entry& entry : entries) {
-        put16(out, entry.tag);
-        put16(out, entry.type);
-        put32(out, entry.count);
-        put32(out, entry.value);
-    }
-    put32(out, 0);
-}
-
 // Strips beyond this are described but not written: enough for every test here.
 uint32_t writtenRows(const TinyTiff& tiff) {
     if (!tiff.strips.empty()) return uint32_t(tiff.strips.size());
@@ -49,6 +19,29 @@ constexpr uint32_t kTinyDirectoryBytes = 2 + kTinyEntries * 12 + 4;
 
 }  // namespace
 
+void appendLittle16(std::string* out, uint32_t value) {
+    out->push_back(char(value & 0xFF));
+    out->push_back(char((value >> 8) & 0xFF));
+}
+
+void appendLittle32(std::string* out, uint32_t value) {
+    appendLittle16(out, value & 0xFFFF);
+    appendLittle16(out, value >> 16);
+}
+
+// A single SHORT sits in the first two bytes of the value word, which a little-endian LONG write of it
+// gives.
+void appendTiffDirectory(std::string* out, const std::vector<TiffEntry>& entries) {
+    appendLittle16(out, uint32_t(entries.size()));
+    for (const TiffEntry& entry : entries) {
+        appendLittle16(out, entry.tag);
+        appendLittle16(out, entry.type);
+        appendLittle32(out, entry.count);
+        appendLittle32(out, entry.value);
+    }
+    appendLittle32(out, 0);
+}
+
 std::string uncompressedTiff(const TestImage& image) {
     const bool rgb = image.bitsPerPixel == 24;
     const uint32_t stripOffset = 8;
@@ -57,13 +50,13 @@ std::string uncompressedTiff(const TestImage& image) {
     const uint32_t bitsOffset = stripOffset + stripBytes + (stripBytes & 1);
     const uint32_t directoryOffset = bitsOffset + 6 + 2;
     std::string tiff = "II";
-    put16(&tiff, 42);
-    put32(&tiff, directoryOffset);
+    appendLittle16(&tiff, 42);
+    appendLittle32(&tiff, directoryOffset);
     tiff.append(image.rows.begin(), image.rows.end());
     if (stripBytes & 1) tiff += '\0';
-    for (int i = 0; i < 3; ++i) put16(&tiff, 8);
-    put16(&tiff, 0);
-    putDirectory(&tiff, {
+    for (int i = 0; i < 3; ++i) appendLittle16(&tiff, 8);
+    appendLittle16(&tiff, 0);
+    appendTiffDirectory(&tiff, {
                             {256, 4, 1, uint32_t(image.width)},
                             {257, 4, 1, uint32_t(image.height)},
                             {258, 3, rgb ? 3u : 1u, rgb ? bitsOffset : uint32_t(image.bitsPerPixel)},
@@ -94,9 +87,9 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
         strips.push_back(strip);
     }
     std::string out = "II";
-    put16(&out, 42);
-    put32(&out, 8);
-    putDirectory(&out, {
+    appendLittle16(&out, 42);
+    appendLittle32(&out, 8);
+    appendTiffDirectory(&out, {
                            {256, 4, 1, tiff.width},
                            {257, 4, 1, tiff.height},
                            {258, 3, 1, tiff.bitsPerSample},
@@ -109,10 +102,10 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
                        });
     uint32_t at = dataAt;
     for (const std::string& strip : strips) {
-        put32(&out, at);
+        appendLittle32(&out, at);
         at += uint32_t(strip.size());
     }
-    for (const std::string& strip : strips) put32(&out, uint32_t(strip.size()));
+    for (const std::string& strip : strips) appendLittle32(&out, uint32_t(strip.size()));
     for (const std::string& strip : strips) out += strip;
     return out;
 }
@@ -120,9 +113,9 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
 std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height,
                      const std::string& pixels) {
     std::string data = "FAKETIFF";
-    put32(&data, uint32_t(infoResult));
-    put32(&data, uint32_t(loadResult));
-    put32(&data, uint32_t(width));
-    put32(&data, uint32_t(height));
+    appendLittle32(&data, uint32_t(infoResult));
+    appendLittle32(&data, uint32_t(loadResult));
+    appendLittle32(&data, uint32_t(width));
+    appendLittle32(&data, uint32_t(height));
     return data + pixels;
 }

@@ -30,6 +30,18 @@ std::string tinyTiffBytes(const TinyTiff& tiff);
 // The byte offset where the strips begin.
 uint32_t tinyTiffDataOffset(const TinyTiff& tiff);
 
+// The writers' pieces, for a test's own layout: little-endian words, and one image directory (the
+// entry count, the entries, and the zero offset of no next directory).
+void appendLittle16(std::string* out, uint32_t value);
+void appendLittle32(std::string* out, uint32_t value);
+struct TiffEntry {
+    uint16_t tag;
+    uint16_t type;  // 3 SHORT, 4 LONG
+    uint32_t count;
+    uint32_t value;  // the value itself, or the offset of the values when they do not fit in 4 bytes
+};
+void appendTiffDirectory(std::string* out, const std::vector<TiffEntry>& entries);
+
 // The fake companion's data for the given results and pixels (width x height bytes): the 8 bytes
 // "FAKETIFF", then little-endian 32-bit words infoResult, loadResult, width and height, then the pixels.
 std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height,

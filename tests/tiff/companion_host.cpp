@@ -89,6 +89,7 @@ LoadedImage hostLoad(const std::string& path, int32_t rowBytes, const LoadOption
 TestImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel) {
     TestImage image;
     image.width = width;
+    image.bitsPerPixel = 24;
     image.height = int32_t(loaded.rows.size());
     for (const DeliveredRow& row : loaded.rows) {
         for (int32_t x = 0; x < width; ++x) {
