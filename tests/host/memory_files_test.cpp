@@ -12,9 +12,9 @@
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/tiff_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/memory_files.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/memory_files.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

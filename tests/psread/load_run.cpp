@@ -4,7 +4,7 @@
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 int32_t FLT_CALL recordRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,

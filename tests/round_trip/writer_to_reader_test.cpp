@@ -15,7 +15,7 @@
 #include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_images.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 
 namespace {
 

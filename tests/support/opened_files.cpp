@@ -5,7 +5,7 @@
 
 #include "filter/entry_points.h"
 #include "kernel/kernel_services.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 
 KernelFile::KernelFile(const std::string& path) : handle_(KernelOpen(path.c_str(), kOpenBinary, kPermissionRead)) {}
 

@@ -6,8 +6,8 @@
 
 #include "filter/result_codes.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/filter_requests.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filter/result_codes.h"
-#include "toolkit/host/file_description.h"
+#include "toolkit/harness/file_description.h"
 #include "toolkit/host/result_messages.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
