@@ -13,8 +13,6 @@
 
 namespace {
 
-const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
-
 // Rewinds, takes the statement buffer and reads the first bytes into it.
 int32_t probeFirstBytes(int32_t file, StatementBuffer* buffer) {
     KernelSeek(file, 0, kSeekFromStart);

@@ -12,6 +12,8 @@ struct ImageDataForm;
 // Format: identification reads this much before it looks at a signature: the binary header, the
 // longest thing identified from the first bytes; a shorter file is of some other kind.
 constexpr uint32_t kHeaderProbeSize = kBinaryHeaderSize;
+// Format: the first four bytes of every PostScript file.
+constexpr char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
 // fltInfo's identification, from the start of the file whatever its position; 1, 0 or -1.
 int32_t identifyFile(FltInfoRequest* request);

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "filter/result_codes.h"
+#include "preview/eps_binary_header.h"
+#include "psread/file_identification.h"
+#include "psread/reading_limits.h"
 #include "toolkit/harness/file_description.h"
 #include "toolkit/host/result_messages.h"
 
@@ -14,11 +17,9 @@ namespace {
 
 const char kNoHexImage[] = "PostScript without a hexadecimal image this filter reads";
 const char kUnreadablePreview[] = "binary-header EPS whose TIFF preview this filter cannot read";
-const unsigned char kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
-constexpr size_t kBinaryHeaderSize = 30;
-// The longest statement the module reads: the image call lies within this many bytes before the
-// position fltInfo leaves.
-constexpr int64_t kLongestStatement = 5000;
+// The longest statement the module reads, with its zero: the image call lies within this many bytes
+// before the position fltInfo leaves.
+constexpr int64_t kLongestStatement = kStatementBufferSize;
 
 std::string bitsNotSupported(uint32_t bits) { return std::to_string(bits) + " bits per sample not supported"; }
 
@@ -136,11 +137,8 @@ std::string colourByName(uint32_t photometric, uint32_t samples) {
 }
 
 std::string explainPreview(std::ifstream& file, const uint8_t* header) {
-    const auto word = [header](size_t at) {
-        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
-               uint32_t(header[at + 3]) << 24;
-    };
-    const uint32_t offset = word(20), length = word(24);
+    const TiffWindow window = tiffWindowOf(header);
+    const uint32_t offset = window.offset, length = window.length;
     if (offset == 0 || length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
     // The preview's own directory may well lie inside the file while its stated length does not.
     file.clear();
@@ -167,8 +165,8 @@ std::string explainByHeader(const std::string& path) {
     uint8_t header[kBinaryHeaderSize] = {};
     file.read(reinterpret_cast<char*>(header), sizeof header);
     const size_t got = size_t(file.gcount());
-    if (got == sizeof header && std::memcmp(header, kBinaryMagic, 4) == 0) return explainPreview(file, header);
-    if (got >= 4 && std::memcmp(header, "%!PS", 4) == 0) return kNoHexImage;
+    if (got == sizeof header && hasBinaryMagic(header)) return explainPreview(file, header);
+    if (got >= 4 && std::memcmp(header, kPostScriptSignature, sizeof kPostScriptSignature) == 0) return kNoHexImage;
     return "";
 }
 
