@@ -6,7 +6,7 @@
 
 #include "common/vector_paths.h"
 #include "psread/definition_table.h"
-#include "psread/image_search.h"
+#include "psread/image_call.h"
 #include "psread/reading_limits.h"
 
 // What the search makes of the word in hand, the last word of text (of length characters): the call

@@ -7,7 +7,7 @@
 
 #include "common/vector_paths.h"
 #include "psread/definition_table.h"
-#include "psread/statement_step.h"
+#include "psread/statement_state.h"
 
 // The path the statement rules, the whole-statement step and the image search take for the one asked
 // for: the SSE2 code where a vector path is asked for and SSE2 runs here (they have no AVX2 code of

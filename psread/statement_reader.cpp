@@ -4,6 +4,7 @@
 #include "common/byte_text.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_paths.h"
+#include "psread/statement_step.h"
 
 int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
                           int32_t* length, const DefinitionTable* table, bool* searched) {

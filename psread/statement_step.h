@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "common/vector_paths.h"
-#include "psread/reading_limits.h"
-
-// The longest text the statement buffer holds besides its terminating zero.
-constexpr int32_t kMaxTextLength = int32_t(kStatementBufferSize) - 1;
+#include "psread/statement_state.h"
 
 enum class StatementEnd {
     NeedsMore,  // every byte of the span was used; the statement goes on in the next span
@@ -19,27 +16,6 @@ enum class StatementEnd {
 struct StatementStep {
     StatementEnd end;
     uint32_t used;  // bytes of the span consumed; a byte looked ahead at is not
-};
-
-// Where the next byte goes: through the byte rules, as the line feed a carriage return must be followed
-// by, or as the look-ahead after the last open definition closed, which decides without consuming it.
-enum class StatementPhase : uint8_t { Bytes, AfterCarriageReturn, LookingAhead };
-
-struct StatementState {
-    int32_t length;           // characters stored in the text
-    int32_t openDefinitions;  // slashes read and not yet balanced
-    int32_t braceDepth;       // '{' read minus '}' read
-    int32_t slashPosition;    // the length when the latest slash was read
-    int32_t insertedBlanks;   // blanks inserted for pending blanks
-    bool slashPending;
-    bool blankPending;
-    bool letterSeen;
-    StatementPhase phase;
-    // The caller's end word, which does not change during a statement; its length, and the byte that
-    // can complete a closing besides the 'f' of "def".
-    const char* endWord;
-    int32_t endWordLength;
-    uint8_t endWordLast;
 };
 
 // A statement not yet begun, to be closed by "def" or endWord (possibly empty).
