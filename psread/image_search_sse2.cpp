@@ -209,11 +209,4 @@ ZP_SSE2_FUNCTION ImageSearch searchCuttingSse2(char* text, int32_t length, const
     }
 }
 
-// A short word in one move: the text's first sixteen bytes hold it and the zero behind it.
-ZP_SSE2_FUNCTION bool takeShortWordSse2(char* word, const char* text, int32_t length) {
-    if (length >= 16) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(word), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
-    return true;
-}
-
 #endif

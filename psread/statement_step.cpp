@@ -130,7 +130,16 @@ StatementStep stepStatement(StatementState* state, char* text, const uint8_t* by
             // The byte is consumed and lost: an over-long statement is given up, not split.
             if (state->length > kMaxTextLength - 1) return {StatementEnd::Failed, at};
 #if ZP_HAVE_SSE2_PATHS
-            if (inRuns && takeInRunSse2(state, text, byte, bytes, count, &at)) continue;
+            // With no slash waiting, blanks and plain bytes that cannot complete a closing take the
+            // byte rules' steps without the closing tests, and a plain byte starts a run.
+            if (inRuns && !state->slashPending) {
+                if (isPlain(byte) && !mayClose(*state, byte)) {
+                    if (takePlainRunSse2(state, text, byte, bytes, count, &at)) continue;
+                } else if ((byte == ' ' || byte == '\t') && state->length > 0) {
+                    state->blankPending = true;
+                    continue;
+                }
+            }
 #endif
             outcome = takeByte(*state, text, byte);
         }

@@ -1,5 +1,5 @@
 // The statement rules' SSE2 path: runs of plain bytes and single blanks stored sixteen at a time, with
-// the byte rules' results, and the stored text's length found sixteen bytes at a time.
+// the byte rules' results.
 #include "psread/statement_paths.h"
 
 #if ZP_HAVE_SSE2_PATHS
@@ -8,36 +8,6 @@
 #include "psread/reading_limits.h"
 
 namespace {
-
-// What the plain-run loop needs to know of a byte: plain bytes (no rule of their own, stored as they
-// stand), the letters among them, and the two blanks.
-enum : uint8_t { kPlainByte = 1, kLetterByte = 2, kBlankByte = 4 };
-
-struct ByteClasses {
-    uint8_t of[256];
-};
-
-constexpr ByteClasses makeByteClasses() {
-    ByteClasses table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        const bool plain = byte != '/' && byte != '{' && byte != '}' && byte != '\r' && byte != '\n' &&
-                           byte != ' ' && byte != '\t';
-        const bool letter = isAsciiLetter(uint8_t(byte));
-        table.of[byte] = uint8_t((plain ? kPlainByte : 0) | (letter ? kLetterByte : 0) |
-                                 (byte == ' ' || byte == '\t' ? kBlankByte : 0));
-    }
-    return table;
-}
-
-constexpr ByteClasses kByteClasses = makeByteClasses();
-
-bool isPlain(uint8_t byte) { return (kByteClasses.of[byte] & kPlainByte) != 0; }
-
-// Only a stored 'f' or the end word's last byte can complete a closing, and only while a definition is
-// open; every other stored byte skips the closing tests.
-bool mayClose(const StatementState& state, uint8_t byte) {
-    return state.openDefinitions > 0 && (byte == 'f' || byte == state.endWordLast);
-}
 
 uint32_t countBits(uint32_t bits) {
     uint32_t count = 0;
@@ -142,39 +112,20 @@ ZP_SSE2_FUNCTION void storePlainRun(StatementState& state, char* text, const uin
 
 }  // namespace
 
-ZP_SSE2_FUNCTION bool takeInRunSse2(StatementState* statePointer, char* text, uint8_t byte, const uint8_t* bytes,
-                                    uint32_t count, uint32_t* at) {
+ZP_SSE2_FUNCTION bool takePlainRunSse2(StatementState* statePointer, char* text, uint8_t byte, const uint8_t* bytes,
+                                       uint32_t count, uint32_t* at) {
     StatementState& state = *statePointer;
-    if (state.slashPending) return false;
-    if (isPlain(byte) && !mayClose(state, byte)) {
-        // The blank in front and the byte must both fit; otherwise the byte rules fail the statement.
-        if (state.blankPending && state.length > 0) {
-            if (state.length + 2 > kMaxTextLength) return false;
-            text[state.length++] = ' ';
-            state.blankPending = false;
-            ++state.insertedBlanks;
-        }
-        if (isAsciiLetter(byte)) state.letterSeen = true;
-        text[state.length++] = char(byte);
-        storePlainRun(state, text, bytes, count, at);
-        return true;
+    // The blank in front and the byte must both fit; otherwise the byte rules fail the statement.
+    if (state.blankPending && state.length > 0) {
+        if (state.length + 2 > kMaxTextLength) return false;
+        text[state.length++] = ' ';
+        state.blankPending = false;
+        ++state.insertedBlanks;
     }
-    if ((byte == ' ' || byte == '\t') && state.length > 0) {
-        state.blankPending = true;
-        return true;
-    }
-    return false;
-}
-
-ZP_SSE2_FUNCTION int32_t textLengthSse2(const char* text) {
-    int32_t at = 0;
-    for (; at + 16 <= int32_t(kStatementBufferSize); at += 16) {
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-        const uint32_t zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, _mm_setzero_si128())));
-        if (zeros != 0) return at + __builtin_ctz(zeros);
-    }
-    while (text[at] != '\0') ++at;
-    return at;
+    if (isAsciiLetter(byte)) state.letterSeen = true;
+    text[state.length++] = char(byte);
+    storePlainRun(state, text, bytes, count, at);
+    return true;
 }
 
 #endif

@@ -104,21 +104,31 @@ uint32_t bitsBelowFirst(uint32_t bits) { return bits == 0 ? 0xFFFFu : (1u << __b
 
 // A line of plain bytes and single blanks, ending in a line feed or a carriage return and line feed,
 // with a letter in it. Its first byte is stored as it stands, a blank or a tab too. The search's
-// shortcut sees every piece of the line; built twice, so that lines the search must see pay nothing
-// for it: mayCut is whether the search's shortcut may apply to the line at all.
+// shortcut (image_search_paths.h) looks at every piece of the line; built twice, so that lines the
+// search must see pay nothing for it: mayCut is whether the shortcut may apply to the line at all.
 template <bool mayCut>
 ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count, const DefinitionTable* table,
                                WholeStatement* taken) {
     if (kShapeEnds.always[bytes[0]] && bytes[0] != '\t') return false;
     bool letterSeen = false;
-    LineShortcut shortcut;
-    if (mayCut) beginLineShortcut(&shortcut, table);
+    bool searchable = mayCut;
+    __m128i firsts[kFewFirstBytes];
+    const int32_t firstCount = searchable ? loadFirstBytePieces(table, firsts) : 0;
+    uint32_t wordStartCarry = 1;
+    uint32_t firstBlank = 0;
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const BlockBits bits = classify(block);
         uint32_t irregular = irregularBits(bits, bytes[at + 16]);
         if (at == 0) irregular &= ~1u;
-        if (mayCut && shortcut.open) passLinePiece(&shortcut, block, bits.blanks, bitsBelowFirst(irregular), at);
+        if (searchable) {
+            const uint32_t inLine = bitsBelowFirst(irregular);
+            const uint32_t blanks = bits.blanks & inLine & (at == 0 ? ~1u : ~0u);
+            const uint32_t starts = ((blanks << 1) | wordStartCarry) & inLine & 0xFFFFu;
+            wordStartCarry = blanks >> 15;
+            if ((bytesWorthALook(block, firsts, firstCount) & starts) != 0) searchable = false;
+            if (firstBlank == 0 && blanks != 0) firstBlank = at + uint32_t(__builtin_ctz(blanks));
+        }
         if (!letterSeen) {
             const __m128i folded = _mm_or_si128(block, _mm_set1_epi8(0x20));
             const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
@@ -137,10 +147,11 @@ ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count,
         } else {
             return false;
         }
-        uint32_t firstWord = end;
-        const bool passed = mayCut && closeLineShortcut(&shortcut, end, &firstWord);
-        storeAsTheyStand(text, bytes, end, passed);
-        *taken = {used, int32_t(passed ? firstWord : end), passed};
+        // The search leaves its first word in hand, which must fit the word buffer to be taken.
+        const uint32_t firstWord = firstBlank != 0 ? firstBlank : end;
+        if (firstWord >= kWordBufferSize) searchable = false;
+        storeAsTheyStand(text, bytes, end, searchable);
+        *taken = {used, int32_t(searchable ? firstWord : end), searchable};
         return true;
     }
     return false;
