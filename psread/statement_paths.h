@@ -1,6 +1,6 @@
-// The statement reader's and the image search's individual paths, and the one choice between them.
-// Every path keeps the plain path's rules exactly: the SSE2 ones take the commonest stretches many
-// bytes at a time and leave every other one to the plain code.
+// The statement reader's individual paths, and the one choice of path for the reader, its step and the
+// image search. Every path keeps the plain path's rules exactly: the SSE2 ones take the commonest
+// stretches many bytes at a time and leave every other one to the plain code.
 #pragma once
 
 #include <cstdint>
