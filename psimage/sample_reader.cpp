@@ -100,7 +100,9 @@ int32_t readHexBytes(ByteInput* input, uint64_t* left, uint8_t* out, uint32_t co
                 if ((digits & 1) != 0) high = out[made] >> 4;
                 continue;
             }
-            // A short stretch, or the stranger that ends one.
+            // A short stretch, or the stranger that ends one; or the low digit of a pair the wide decoder
+            // left open, after which a long stretch goes back to it.
+            const bool backToWide = clean - i >= kWideStretch;
             const uint32_t end = clean < window ? clean + 1 : clean;
             for (; i < end && made < count; ++i) {
                 const int v = kHex.value[d[i]];
@@ -110,6 +112,10 @@ int32_t readHexBytes(ByteInput* input, uint64_t* left, uint8_t* out, uint32_t co
                 } else {
                     out[made++] = uint8_t(high << 4 | v);
                     high = -1;
+                    if (backToWide) {
+                        ++i;
+                        break;
+                    }
                 }
             }
         }
@@ -274,8 +280,8 @@ int32_t readSampleRow(SampleReader* reader, uint8_t* row) {
         if (take == 0) return ResultReadError;
         for (int32_t i = 0; i < reader->sourceCount; ++i) {
             SourceState* s = &reader->sources[i];
-            uint8_t* to = row + uint32_t(i) * rowBytes + done;
-            for (uint32_t k = 0; k < take; ++k) to[k] = s->chunk[s->chunkUsed + k];
+            // The chunk and the row never overlap: one block copy, not a byte loop.
+            __builtin_memcpy(row + uint32_t(i) * rowBytes + done, s->chunk + s->chunkUsed, take);
             s->chunkUsed += take;
         }
         done += take;
