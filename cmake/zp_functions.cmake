@@ -61,9 +61,52 @@ else()
   set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
 
-# The .def file of a library for this target, in out_var. Each library has one list of its exports,
-# written with the i686 stdcall decorations (`KernelAlloc@4`) that the 32-bit linker and dlltool need;
-# x86-64 has one calling convention and no decorations, so there the list is used with them removed.
+# The .def file of a library for this target, in out_var, made from the export declarations of its
+# headers: NAME_ORDINAL(name, argumentBytes, ordinal) lines, for each macro name in MACROS the export
+# form it gives (MODULE: undecorated name at its ordinal; NONAME: by ordinal alone; NAMED: by name and
+# ordinal). The i686 linker and dlltool need the stdcall decorations (`KernelAlloc@4`); x86-64 has one
+# calling convention and none.
+function(zp_export_def_file out_var)
+  cmake_parse_arguments(ARG "" "LIBRARY" "HEADERS;MACROS" ${ARGN})
+  string(REPLACE ";" " and " sources "${ARG_HEADERS}")
+  set(text "; Made by the build from the export declarations of ${sources}.\nLIBRARY ${ARG_LIBRARY}\nEXPORTS\n")
+  foreach(header ${ARG_HEADERS})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${header})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${header} lines REGEX "[A-Z_]+_ORDINAL\\([A-Za-z0-9_]+, *[0-9]+, *[0-9]+\\)")
+    foreach(line ${lines})
+      string(REGEX MATCH "([A-Z_]+)_ORDINAL\\(([A-Za-z0-9_]+), *([0-9]+), *([0-9]+)\\)" _ "${line}")
+      set(macro ${CMAKE_MATCH_1})
+      set(name ${CMAKE_MATCH_2})
+      set(decorated ${name})
+      if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(decorated ${name}@${CMAKE_MATCH_3})
+      endif()
+      list(FIND ARG_MACROS "${macro}=MODULE" module)
+      list(FIND ARG_MACROS "${macro}=NONAME" noname)
+      list(FIND ARG_MACROS "${macro}=NAMED" named)
+      if(module GREATER -1)
+        string(APPEND text "${name}=${decorated} @${CMAKE_MATCH_4}\n")
+      elseif(noname GREATER -1)
+        string(APPEND text "${decorated} @${CMAKE_MATCH_4} NONAME\n")
+      elseif(named GREATER -1)
+        string(APPEND text "${decorated} @${CMAKE_MATCH_4}\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(out ${CMAKE_BINARY_DIR}/def/${ARG_LIBRARY}.def)
+  # Written only when it changes, so a new configure does not relink every library.
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${out} "${text}")
+  endif()
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()
+
+# The .def file of a library whose exports are written out by hand (the companion's two names), in
+# out_var: written with the i686 decorations, which are removed for x86-64.
 function(zp_target_def_file out_var def)
   if(NOT CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(${out_var} ${def} PARENT_SCOPE)
@@ -74,7 +117,6 @@ function(zp_target_def_file out_var def)
   string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" text "${text}")
   get_filename_component(name ${def} NAME)
   set(out ${CMAKE_BINARY_DIR}/def/${name})
-  # Written only when it changes, so a new configure does not relink every library.
   set(old "")
   if(EXISTS ${out})
     file(READ ${out} old)

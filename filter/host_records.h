@@ -45,16 +45,19 @@ typedef int32_t(FLT_CALL* FltInfoEntry)(FltInfoRequest* request);
 typedef int32_t(FLT_CALL* FltLoadEntry)(FltLoadRequest* request);
 typedef int32_t(FLT_CALL* FltSaveEntry)(FltSaveRequest* request);
 
-/* The module's export ordinals (ZPEPS80N.DLL). */
+/* The module's exports (ZPEPS80N.DLL), each declared here once: the name it is exported under, its
+ * stdcall argument size on i686 and its ordinal. The export table and the binary-interface check are
+ * made from these lines, so an ordinal cannot differ between the header, the DLL and the check. */
+#define FLT_EXPORT_ORDINAL(name, argumentBytes, ordinal) ordinal
 enum {
-    FltOrdinalDllMain = 1,
-    FltOrdinalInfo = 100,
-    FltOrdinalLoad = 101,
-    FltOrdinalSave = 102,
+    FltOrdinalDllMain = FLT_EXPORT_ORDINAL(DllMain, 12, 1),
+    FltOrdinalInfo = FLT_EXPORT_ORDINAL(fltInfo, 4, 100),
+    FltOrdinalLoad = FLT_EXPORT_ORDINAL(fltLoad, 4, 101),
+    FltOrdinalSave = FLT_EXPORT_ORDINAL(fltSave, 4, 102),
     /* The wider reading (fltInfoEx, fltLoadEx): the same records and codes; PostScript images as
      * producers write them (format 16) and previews (63). */
-    FltOrdinalInfoEx = 110,
-    FltOrdinalLoadEx = 111
+    FltOrdinalInfoEx = FLT_EXPORT_ORDINAL(fltInfoEx, 4, 110),
+    FltOrdinalLoadEx = FLT_EXPORT_ORDINAL(fltLoadEx, 4, 111)
 };
 
 enum {

@@ -10,22 +10,28 @@
 
 struct FltBitmap;
 
+/* The kernel's exports, each declared here once: name, stdcall argument size on i686, ordinal. The
+ * services the module imports are exported by ordinal alone (no name to bind to by mistake); what a host
+ * releases after a load is exported by name as well. The kernel's export table and the module's import
+ * library are made from these lines. */
+#define KERNEL_SERVICE_ORDINAL(name, argumentBytes, ordinal) ordinal
+#define KERNEL_NAMED_ORDINAL(name, argumentBytes, ordinal) ordinal
 enum {
-    KernelOrdinalInitBitmap = 146,
-    KernelOrdinalCreatePalette = 186,
-    KernelOrdinalAlloc = 203,
-    KernelOrdinalAllocEx = 204,
-    KernelOrdinalFree = 208,
-    KernelOrdinalClose = 217,
-    KernelOrdinalOpen = 218,
-    KernelOrdinalRead = 219,
-    KernelOrdinalSeek = 220,
-    KernelOrdinalWrite = 221,
-    KernelOrdinalSwapIoHooks = 223,
+    KernelOrdinalInitBitmap = KERNEL_SERVICE_ORDINAL(KernelInitBitmap, 16, 146),
+    KernelOrdinalCreatePalette = KERNEL_SERVICE_ORDINAL(KernelCreatePalette, 8, 186),
+    KernelOrdinalAlloc = KERNEL_SERVICE_ORDINAL(KernelAlloc, 4, 203),
+    KernelOrdinalAllocEx = KERNEL_SERVICE_ORDINAL(KernelAllocEx, 8, 204),
+    KernelOrdinalFree = KERNEL_SERVICE_ORDINAL(KernelFree, 4, 208),
+    KernelOrdinalClose = KERNEL_SERVICE_ORDINAL(KernelClose, 4, 217),
+    KernelOrdinalOpen = KERNEL_SERVICE_ORDINAL(KernelOpen, 12, 218),
+    KernelOrdinalRead = KERNEL_SERVICE_ORDINAL(KernelRead, 12, 219),
+    KernelOrdinalSeek = KERNEL_SERVICE_ORDINAL(KernelSeek, 12, 220),
+    KernelOrdinalWrite = KERNEL_SERVICE_ORDINAL(KernelWrite, 12, 221),
+    KernelOrdinalSwapIoHooks = KERNEL_SERVICE_ORDINAL(KernelSwapIoHooks, 20, 223),
     /* What a host releases after a load: the bitmap storage and the palette the module set up. */
-    KernelOrdinalFreeBitmap = 300,
-    KernelOrdinalDestroyPalette = 301,
-    KernelOrdinalPaletteEntries = 302
+    KernelOrdinalFreeBitmap = KERNEL_NAMED_ORDINAL(KernelFreeBitmap, 4, 300),
+    KernelOrdinalDestroyPalette = KERNEL_NAMED_ORDINAL(KernelDestroyPalette, 4, 301),
+    KernelOrdinalPaletteEntries = KERNEL_NAMED_ORDINAL(KernelPaletteEntries, 8, 302)
 };
 
 /* Open flags and permissions, as the C run-time defines them on Windows. */

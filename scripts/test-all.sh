@@ -4,7 +4,6 @@
 # target. Prints one closing line with the totals.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT

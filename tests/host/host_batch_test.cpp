@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/host/host_process.h"
 #include "tests/host/host_run.h"
 #include "tests/support/test_files.h"
 
@@ -97,9 +98,12 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
     const Case cases[] = {
         {{"load", "-o", out.path(), in / "y.eps", in / "x.eps", other / "x.eps"}, 2, "would both be written to"},
         {{"save", "-o", out.path(), in / "y.eps", "-"}, 2, "'-' has no file name"},
-        {{"load", "-o", out / "missing", in / "x.eps"}, 1, "not a folder"},
+        {{"load", "-o", out / "missing", in / "x.eps"}, 1, "missing: does not exist; nothing was converted"},
+        {{"load", "-o", in / "x.eps", in / "y.eps"}, 1, "x.eps: not a folder"},
         {{"load", "-o", out.path(), "--format", "bmp", in / "x.eps"}, 2, "unsupported output format 'bmp'"},
-        {{"load", "-o", out.path(), "-j", "0", in / "x.eps"}, 2, "-j needs a number of 1 or more"},
+        {{"load", "-o", out.path(), "-j", "0", in / "x.eps"}, 2, "-j needs a number from 1 to 256"},
+        {{"load", "-o", out.path(), "-j", "10000", in / "x.eps"}, 2, "-j needs a number from 1 to 256"},
+        {{"load", "-o", out.path(), "--files-from", in / "none.txt"}, 1, "none.txt: cannot open the list of files"},
         {{"load", "-o", out.path()}, 2, "load -o DIR needs at least one file"},
         {{"save", "-o", out.path(), "--format", "tif", in / "x.eps"}, 2, "unknown option '--format'"},
         {{"load", "-j", "2", in / "x.eps", out / "x.png"}, 2, "-j needs -o DIR"},
@@ -110,6 +114,30 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
         EXPECT_EQ(run.status, c.status) << what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << what << ": " << run.err;
         EXPECT_TRUE(out.names().empty()) << what << ": something was written";
+    }
+}
+
+// --files-from takes the names one a line, from a file or from standard input, beside those on the
+// command line; line ends of either kind and empty lines are no names.
+TEST(HostBatch, NamesComeFromAList) {
+    TempFolder in;
+    const std::string eps = hexImageEps(1, 1, 8, 1, {"00"});
+    for (const char* name : {"a.eps", "b.eps", "c.eps"}) writeFileBytes(in / name, eps);
+    const std::string list = in / "list.txt";
+    writeFileBytes(list, (in / "a.eps") + "\r\n\n" + (in / "b.eps") + "\n");
+    struct Case {
+        const char* name;
+        bool fromStandardInput;
+    };
+    for (const Case& c : {Case{"a file", false}, Case{"standard input", true}}) {
+        TempFolder out;
+        const std::vector<std::string> args = {"load", "-o", out.path(), "--files-from",
+                                               c.fromStandardInput ? "-" : list, in / "c.eps"};
+        ProcessStreams streams;
+        if (c.fromStandardInput) streams.standardInput = list;
+        const ProcessRun run = runEpsfilterProcess(args, streams);
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(out.names(), (std::vector<std::string>{"a.png", "b.png", "c.png"})) << c.name;
     }
 }
 

@@ -26,6 +26,8 @@ TEST(HostCommandLine, HelpAndUsageErrors) {
         {{"save", "a.pgm", "b.eps", "c"}, 2, "", "save needs two files"},
         {{"load", "a.eps", "b.pgm", "--format"}, 2, "", "--format needs a format"},
         {{"save", "--format", "pgm", "a.pgm", "b.eps"}, 2, "", "save needs two files"},
+        {{"info", "--files-from"}, 2, "", "--files-from needs a file of names"},
+        {{"load", "--files-from", "list", "a.eps", "b.pgm"}, 2, "", "--files-from needs info or -o DIR"},
     };
     for (const UsageCase& c : cases) {
         const std::string name = c.args.empty() ? "(no arguments)" : c.args[0];
@@ -45,6 +47,12 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
     TempFile cutShort(".pgm");
     writeFileBytes(cutShort.path(), "P5 3 3 255\nabcd");
     writeFileBytes(text.path(), "just some words, long enough to be read as a header\n");
+#if defined(_WIN32)
+    TempFile tall(".eps"), tallPng(".png");
+    writeFileBytes(tall.path(), hexImageEps(1, 1000001, 8, 1, {std::string(2000002, '0')}));
+#endif
+    TempFile lineBreak(".pgm");
+    writeFileBytes(lineBreak.path(), "P\n3 3 255\n");
     const std::string missing = text.path() + ".missing";
     writeFileBytes(output.path(), "kept");
     struct Case {
@@ -62,6 +70,14 @@ TEST(HostCommandLine, FailuresNameTheFileAndTheCause) {
         {{"load", valid.path(), valid.path() + ".bmp"}, "unsupported output format"},
         {{"info", programFolder()}, programFolder() + ": is a folder; give a file name"},
         {{"load", valid.path(), programFolder()}, programFolder() + ": is a folder; give a file name"},
+        // After "--" every word is a file, also one that looks like an option.
+        {{"load", "--", "--format", output.path()}, "--format: cannot open the file (result -10"},
+        // A control byte read from a file is shown escaped, so that the message stays one line.
+        {{"save", lineBreak.path(), eps.path()}, "unsupported netpbm kind P\\n (only P2"},
+#if defined(_WIN32)
+        // Natively libpng's limits are lifted (HostPng); wine's encoder keeps them, and the host says so.
+        {{"load", tall.path(), tallPng.path()}, "cannot write a PNG of more than 1000000 rows or columns"},
+#endif
     };
     for (const Case& c : cases) {
         const KernelSnapshot before;
@@ -133,6 +149,14 @@ std::vector<SaveCase> saveCases() {
          2,
          1,
          {255, 128}},
+        // netpbm reads a comment right after the maxval up to its line end; a '#' after the blank is a sample.
+        {"binary PGM, a comment right after the maxval",
+         ".pgm",
+         std::string("P5 2 1 255# made by hand\n") + char(0x23) + char(0x80),
+         2,
+         1,
+         {0x23, 0x80}},
+        {"binary PGM, '#' as the first sample", ".pgm", std::string("P5 2 1 255\n#") + char(0x80), 2, 1, {0x23, 0x80}},
     };
     SaveCase& pattern = cases[0];
     for (int i = 0; i < pattern.width * pattern.height; ++i) pattern.grey.push_back((i * 37 + i / 7 * 11) % 256);

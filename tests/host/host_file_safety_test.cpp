@@ -32,6 +32,12 @@ const char kOlderOutput[] = "an older output, which must survive a failed run\n"
 // A fresh folder for one row.
 class RowFolder : public TempFolder {
 public:
+    // A read-only file or folder a row made must not keep the folder from going.
+    ~RowFolder() {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(path(), ignored))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
     // Names in the folder that the host made and should have removed.
     std::vector<std::string> leftTemporaries() const {
         std::vector<std::string> left;
@@ -71,6 +77,7 @@ struct Scene {
     std::string expected;  // the output's content after a successful run
     std::string special;   // a non-regular path that must still be there afterwards
     unsigned permissions = 0;  // natively, the output file's mode afterwards; 0 for any
+    bool writtenInPlace = false;  // the output file is the same file afterwards, not a new one
 };
 
 struct Row {
@@ -128,7 +135,6 @@ Scene withOlderOutput(Scene scene) {
     return scene;
 }
 
-#if !defined(_WIN32)
 // The row's output is a device, which must still be there afterwards.
 Scene onDevice(Scene scene) {
     scene.special = scene.output;
@@ -136,7 +142,19 @@ Scene onDevice(Scene scene) {
     return scene;
 }
 
+// A device on which every write fails for want of space; wine gives Windows programs the system's own.
+#if defined(_WIN32)
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
 #endif
+
+// A load onto the full device in the given format.
+Scene loadOntoFullDevice(const RowFolder& folder, const char* format) {
+    Scene scene = onDevice(loadScene(folder, kFullDevice));
+    scene.args = {"load", "--format", format, scene.input, kFullDevice};
+    return scene;
+}
 
 std::vector<Row> rows() {
     std::vector<Row> table = {
@@ -189,6 +207,23 @@ std::vector<Row> rows() {
         {"save from standard input",
          [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
         {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
+        {"save over a read-only output is refused, as cp refuses it",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             fs::permissions(s.outputFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return s;
+         },
+         1, "out.eps: is read-only, so it is not replaced"},
+        // The encoders say only that they failed: the reason is the system's.
+        {"load to PNG onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "png"); }, 1,
+         "full: cannot write: No space left on device"},
+        {"load to TIFF onto a full device", [](const RowFolder& f) { return loadOntoFullDevice(f, "tif"); }, 1,
+         "full: cannot write: No space left on device"},
+#if defined(_WIN32)
+        {"load to a path longer than Windows takes says so",
+         [](const RowFolder& f) { return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm"); },
+         1, ": the path is "},
+#endif
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
@@ -223,6 +258,18 @@ std::vector<Row> rows() {
          "/dev/full: cannot write: No space left on device"},
         {"load onto a full device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/full")); }, 1,
          "/dev/full: cannot write: No space left on device"},
+        {"load over a writable output in a folder the user may not write to writes it in place",
+         [](const RowFolder& f) {
+             const std::string locked = f / "locked";
+             fs::create_directory(locked);
+             Scene s = withOlderOutput(loadScene(f, locked + "/out.pgm"));
+             ::chmod(s.outputFile.c_str(), 0640);
+             ::chmod(locked.c_str(), 0555);
+             s.permissions = 0640;
+             s.writtenInPlace = true;
+             return s;
+         },
+         0, ""},
         {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
         {"load from a FIFO",
          [](const RowFolder& f) {
@@ -265,6 +312,10 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         const fs::file_type specialType = scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
 
         const fs::file_type outputType = fs::symlink_status(scene.output).type();
+#if !defined(_WIN32)
+        struct stat before = {};
+        ::stat(scene.outputFile.c_str(), &before);
+#endif
         std::thread feeder = feedFifo(scene);
         const ProcessRun run = runEpsfilterProcess(scene.args, scene.streams);
         if (feeder.joinable()) feeder.join();
@@ -287,6 +338,9 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         struct stat status = {};
         if (scene.permissions != 0 && ::stat(scene.outputFile.c_str(), &status) == 0) {
             EXPECT_EQ(status.st_mode & 07777, scene.permissions) << "the permissions changed";
+        }
+        if (scene.writtenInPlace) {
+            EXPECT_EQ(status.st_ino, before.st_ino) << "the output was replaced by a new file";
         }
 #endif
         EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>()) << "a temporary file was left";

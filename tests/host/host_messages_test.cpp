@@ -7,6 +7,7 @@
 #include "tests/host/host_run.h"
 #include "tests/support/image_fixtures.h"
 #include "tests/support/test_files.h"
+#include "toolkit/host/line_stream.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
     const std::string rgb = uncompressedTiff(patternImage(3, 2, 24));
     std::string noPreview = previewEps(grey);
     noPreview.replace(20, 8, std::string(8, '\0'));
+    std::string endlessPreview = previewEps(grey);
+    endlessPreview.replace(24, 4, std::string(4, '\xFF'));
     struct Case {
         const char* name;
         const char* command;
@@ -65,6 +68,8 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
          ": binary-header EPS whose TIFF preview this filter cannot read (no compression, planar layout)"},
         {"12-bit preview", "info", previewEps(withShortEntry(grey, 258, 12)), ": 12 bits per sample not supported"},
         {"no preview", "info", noPreview, ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
+        {"preview length 0xFFFFFFFF", "info", endlessPreview,
+         ": binary-header EPS whose TIFF preview this filter cannot read (its stated place runs past the end of the file)"},
     };
     for (const Case& c : cases) {
         TempFile eps(".eps"), out(".pgm");
@@ -121,6 +126,22 @@ TEST(HostMessages, OpenFailuresGiveTheSystemsReason) {
 #if !defined(_WIN32)
     EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
 #endif
+}
+
+void keepLine(const std::string& line, void* lines) { static_cast<std::vector<std::string>*>(lines)->push_back(line); }
+
+// The error stream hands each line over whole, however it was put together, and nothing before its end.
+TEST(HostMessages, EachLineIsWrittenAtOnce) {
+    std::vector<std::string> lines;
+    {
+        LineStreamBuffer buffer(&keepLine, &lines);
+        std::ostream err(&buffer);
+        err << "epsfilter: " << "a.eps" << ": " << 7 << " rows";
+        err.flush();
+        EXPECT_TRUE(lines.empty()) << "a part of a line went out";
+        err << "\n" << "two\nthree\n" << "cut";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"epsfilter: a.eps: 7 rows\n", "two\n", "three\n", "cut"}));
 }
 
 }  // namespace

@@ -87,22 +87,27 @@ TEST(HostPng, LoadWritesGreyOrColourPng) {
         int components;
         std::string hex;
         int channels;
-        std::vector<uint8_t> samples;
+        std::vector<uint8_t> samples;  // the first row's
+        int height;
     };
+    std::string tall;
+    for (int y = 0; y < 1000001; ++y) tall += "00807F";
     const Case cases[] = {
-        {"grey", 1, "00807F", 1, {0x00, 0x80, 0x7F}},
-        {"colour", 3, "FF000000FF000000FF", 3, {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+        {"grey", 1, "00807F", 1, {0x00, 0x80, 0x7F}, 1},
+        {"colour", 3, "FF000000FF000000FF", 3, {255, 0, 0, 0, 255, 0, 0, 0, 255}, 1},
+        // libpng's own default stops at a million rows.
+        {"1,000,001 rows", 1, tall, 1, {0x00, 0x80, 0x7F}, 1000001},
     };
     for (const Case& c : cases) {
         TempFile eps(".eps"), out(".png");
-        writeFileBytes(eps.path(), hexImageEps(3, 1, 8, c.components, {c.hex}));
+        writeFileBytes(eps.path(), hexImageEps(3, c.height, 8, c.components, {c.hex}));
         const HostRun load = runHost({"load", eps.path(), out.path()});
         ASSERT_EQ(load.status, 0) << c.name << ": " << load.err;
         std::string error;
         std::unique_ptr<ImageReader> reader = openImageReader(out.path(), &error);
         ASSERT_TRUE(reader) << c.name << ": " << error;
         EXPECT_EQ(reader->width(), 3);
-        EXPECT_EQ(reader->height(), 1);
+        EXPECT_EQ(reader->height(), c.height);
         ASSERT_EQ(reader->channels(), c.channels) << c.name;
         std::vector<uint8_t> row(c.samples.size());
         ASSERT_TRUE(reader->readRow(row.data())) << c.name;
@@ -110,26 +115,28 @@ TEST(HostPng, LoadWritesGreyOrColourPng) {
     }
 }
 
-TEST(HostPng, InterlacedInputIsRefusedWithAReason) {
-    TempFile input(".png"), eps(".eps");
+// An interlaced PNG gives the pixels a plain one gives.
+TEST(HostPng, InterlacedInputIsReadAsAnyOther) {
+    TempFile input(".png"), eps(".eps"), pgm(".pgm"), fromPgm(".eps");
     std::FILE* file = std::fopen(input.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, 3, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_byte rows[2][2] = {{1, 2}, {3, 4}};
+    png_byte rows[2][3] = {{1, 2, 3}, {4, 5, 6}};
     png_bytep rowPointers[2] = {rows[0], rows[1]};
     png_write_image(png, rowPointers);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+    writeFileBytes(pgm.path(), pnmBytes(3, 2, 1, {1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(runHost({"save", pgm.path(), fromPgm.path()}).status, 0);
     const HostRun run = runHost({"save", input.path(), eps.path()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("interlaced PNG files are not supported"), std::string::npos) << run.err;
-    EXPECT_FALSE(fileExists(eps.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFileBytes(eps.path()), readFileBytes(fromPgm.path()));
 }
 
 }  // namespace

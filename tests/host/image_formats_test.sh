@@ -21,11 +21,12 @@ pnmtopng "$sample" > other.png
 pnmtotiff -lzw "$sample" > other.tif 2>/dev/null
 tiffcp -t -w 64 -l 64 other.tif tiled.tif
 tiffcp -c packbits -r 7 other.tif packbits.tif
-for f in grey.ppm grey.png grey.tif other.png other.tif tiled.tif packbits.tif; do
+pnmtopng -interlace "$sample" > interlaced.png
+for f in grey.ppm grey.png grey.tif other.png other.tif tiled.tif packbits.tif interlaced.png; do
   $run save "$f" "from-$f.eps" || fail "save from $f"
   cmp "from-$f.eps" ref.eps || fail "save from $f differs from the save from the PGM"
 done
-echo "grey: loads to PGM, PPM, PNG and TIFF have the sample's pixels; saves from 7 files give its EPS bytes"
+echo "grey: loads to PGM, PPM, PNG and TIFF have the sample's pixels; saves from 8 files give its EPS bytes"
 
 # Colour: 3 x 2 RGB from a colour EPS, every output the same pixels, every save the same EPS.
 printf '%s\r\n' "%!PS-Adobe-3.0 EPSF-3.0" "%%BoundingBox: 0 0 3 2" "/picstr 9 string def" \
@@ -37,11 +38,13 @@ cmp colour.ppm expected.ppm || fail "colour PPM"
 pngtopnm colour.png | cmp - expected.ppm || fail "colour PNG pixels"
 tifftopnm colour.tif 2>/dev/null | cmp - expected.ppm || fail "colour TIFF pixels"
 $run save colour.ppm colour-ref.eps
-for f in colour.png colour.tif; do
+pnmtotiff expected.ppm > contiguous.tif 2>/dev/null
+tiffcp -p separate contiguous.tif planar.tif
+for f in colour.png colour.tif planar.tif; do
   $run save "$f" "from-$f.eps" || fail "save from $f"
   cmp "from-$f.eps" colour-ref.eps || fail "save from $f differs from the save from the PPM"
 done
-echo "colour: PPM, PNG and TIFF loads have the same pixels, and their saves the same EPS"
+echo "colour: PPM, PNG and TIFF loads have the same pixels, and their saves (also from planar TIFF) the same EPS"
 
 # 16 bits a sample: PNG and TIFF scaled to 8 bits exactly as the PNM reader scales the same samples.
 pgmnoise -randomseed=3 -maxval=65535 9 7 > deep.pgm 2>/dev/null

@@ -69,7 +69,7 @@ out=$("$run" "$dir/bin/epsfilter.exe" --version | tr -d '\r')
 [ "$out" = "epsfilter $version" ] || fail "epsfilter.exe --version: $out"
 
 # The ordinals the header gives a host are the ones the binaries export.
-ordinals() { sed -n "s/^ *$1[A-Za-z]* = \([0-9]*\),*$/\1/p" "$2" | sort -n | tr '\n' ' '; }
+ordinals() { sed -n "s/^ *$1[A-Za-z]* = [A-Z_]*([A-Za-z0-9_]*, *[0-9]*, *\([0-9]*\)),*$/\1/p" "$2" | sort -n | tr '\n' ' '; }
 exported() {
   "$objdump" -p "$1" | sed -n '/Export Address Table -- Ordinal Base/,/^$/p' |
     sed -n 's/.*+base\[ *\([0-9]*\)\].*/\1/p' | sort -n | tr '\n' ' '

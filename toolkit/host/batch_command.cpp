@@ -10,6 +10,7 @@
 #include "toolkit/host/batch_plan.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/image_writer.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/progress_meter.h"
 #include "toolkit/host/same_file.h"
 
@@ -54,8 +55,7 @@ int convertOne(const BatchRun& run, const BatchJob& job, std::ostringstream* err
         if (run.command->load) return runLoadCommand(quiet, job.input, job.output, run.command->format);
         return runSaveCommand(quiet, job.input, job.output);
     } catch (...) {
-        *err << "epsfilter: " << job.input << ": not enough memory\n";
-        return kExitFailure;
+        return failCommand(quiet, job.input + ": not enough memory");
     }
 }
 
@@ -71,7 +71,7 @@ void convertJobs(BatchRun* run) {
             ++run->failed;
             // The failure's line goes on a line of its own, not behind the progress.
             if (run->progressShown) std::fprintf(run->context->progressStream, "\r\n");
-            *run->context->err << oneLine(err.str(), run->jobs[index].input) << "\n";
+            *run->context->err << oneLine(err.str(), run->jobs[index].input) + "\n";
             run->context->err->flush();
         }
         showBatchProgress(run);
@@ -88,20 +88,23 @@ int runBatchCommand(const HostContext& context, const BatchCommand& command) {
         OutputFormat format;
         std::string error;
         if (!chooseOutputFormat("", extension, false, &format, &error)) {
-            *context.err << "epsfilter: " << error << "\n";
+            tellUser(context, error);
             return kExitUsage;
         }
     }
-    if (examinePath(command.folder).kind != PathKind::Directory) {
-        *context.err << "epsfilter: " << command.folder << ": not a folder; nothing was converted\n";
-        return kExitFailure;
+    const PathKind folderKind = examinePath(command.folder).kind;
+    const std::string tooLong = folderKind == PathKind::Directory ? "" : pathLengthRefusal(command.folder);
+    if (!tooLong.empty()) return failCommand(context, tooLong + "; nothing was converted");
+    if (folderKind != PathKind::Directory) {
+        const char* what = folderKind == PathKind::Missing ? "does not exist" : "not a folder";
+        return failCommand(context, command.folder + ": " + what + "; nothing was converted");
     }
     BatchRun run;
     run.context = &context;
     run.command = &command;
     std::string error;
     if (!planBatch(command.folder, extension, command.inputs, &run.jobs, &error)) {
-        *context.err << "epsfilter: " << error << "\n";
+        tellUser(context, error);
         return kExitUsage;
     }
 

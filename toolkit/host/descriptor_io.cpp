@@ -13,6 +13,7 @@
 #endif
 
 #include "toolkit/host/host_limits.h"
+#include "toolkit/host/system_reason.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ int openForReading(const std::string& path) { return openRetried(path, O_RDONLY,
 
 int openExistingWriteOnly(const std::string& path) { return openRetried(path, O_WRONLY, 0); }
 
+int openForRewriting(const std::string& path) { return openRetried(path, O_WRONLY | O_TRUNC, 0); }
+
 int createNewFile(const std::string& path) { return openRetried(path, O_RDWR | O_CREAT | O_EXCL, kOwnerReadWrite); }
 
 int duplicateDescriptor(int descriptor) {
@@ -74,7 +77,8 @@ bool writeAll(int descriptor, const void* bytes, size_t count) {
         const int64_t n = systemWrite(descriptor, next, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n == 0) errno = ENOSPC;  // a write that stores nothing and names no error: the device is full
+            // A write that stores nothing and names no error: the device is full.
+            errno = n == 0 ? ENOSPC : errnoOfFailedWrite();
             return false;
         }
         next += n;

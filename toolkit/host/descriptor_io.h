@@ -12,6 +12,8 @@ constexpr int kStandardOutput = 1;
 int openForReading(const std::string& path);
 // An existing file, device or pipe opened for writing only: never created, never truncated.
 int openExistingWriteOnly(const std::string& path);
+// An existing file opened for writing only and emptied: its content is to be written anew.
+int openForRewriting(const std::string& path);
 // A new file, readable and writable by its owner only; fails when the name exists.
 int createNewFile(const std::string& path);
 // A second descriptor on an open one (standard output, say), in binary mode on Windows.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/host/filter_module.h"
+#include "toolkit/host/printable_text.h"
 
 struct HostContext {
     const FilterModule* module;
@@ -22,9 +23,15 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Tells the user what went wrong ("epsfilter: " and the message) and gives the failure status.
+// Tells the user what went wrong: "epsfilter: " and the message, its control bytes escaped, as one line
+// handed over at once, so that programs sharing the error stream do not cut into it.
+inline void tellUser(const HostContext& context, const std::string& message) {
+    *context.err << "epsfilter: " + printableText(message) + "\n";
+}
+
+// tellUser, and the failure status.
 inline int failCommand(const HostContext& context, const std::string& message) {
-    *context.err << "epsfilter: " << message << "\n";
+    tellUser(context, message);
     return kExitFailure;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/host/planar_tiff_reader.h"
 #include "toolkit/host/png_reader.h"
 #include "toolkit/host/pnm_reader.h"
 #include "toolkit/host/tiff_reader.h"
@@ -31,6 +32,15 @@ std::unique_ptr<ImageReader> openImageReader(const std::string& path, std::strin
     std::rewind(file);
     if (got >= 2 && start[0] == 'P') return openPnmReader(file, error);
     if (got == sizeof start && std::memcmp(start, kPngSignature, sizeof start) == 0) return openPngReader(file, error);
+#if defined(_WIN32)
+    if (got >= 4 && isTiffSignature(start)) {
+        std::unique_ptr<ImageReader> planar = openPlanarTiffReader(path, error);
+        if (planar || !error->empty()) {
+            std::fclose(file);
+            return planar;
+        }
+    }
+#endif
     if (got >= 4 && isTiffSignature(start)) return openTiffReader(file, error);
     std::fclose(file);
     *error = "unsupported image format (PGM, PPM, PNG or TIFF expected)";

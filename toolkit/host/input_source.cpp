@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/system_reason.h"
 
 namespace {
@@ -42,6 +43,10 @@ bool openInputSource(const std::string& name, InputSource* source, std::string* 
         return copyToTemporaryFile(source, kStandardInput, error);
     }
     source->facts = examinePath(name);
+    // A path the system could not find may only be one it cannot take.
+    const bool found = source->facts.kind != PathKind::Missing && source->facts.kind != PathKind::Unknown;
+    *error = found ? "" : pathLengthRefusal(name);
+    if (!error->empty()) return false;
     if (source->facts.kind == PathKind::Directory) {
         *error = name + ": is a folder; give a file name";
         return false;

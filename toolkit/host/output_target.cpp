@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/path_length.h"
 #include "toolkit/host/system_reason.h"
+#include "toolkit/host/write_permission.h"
 
 #if !defined(_WIN32)
 #include <climits>
@@ -77,12 +79,47 @@ bool openStream(OutputTarget* target, std::string* error) {
     return true;
 }
 
+bool isPermissionRefusal(int errorNumber) {
+    return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
+}
+
+// The finished temporary file copied over the output's own content, the output emptied first.
+bool writeOverInPlace(OutputTarget* target, std::string* error) {
+    const int from = openForReading(target->temporary.path);
+    if (from < 0) return fail(*target, "cannot read back the temporary file: " + reasonNow(), error);
+    const int to = openForRewriting(target->finalPath);
+    if (to < 0) {
+        const std::string reason = reasonNow();
+        closeDescriptor(from);
+        return fail(*target, "cannot open for writing: " + reason, error);
+    }
+    const CopyFailure failure = copyAll(from, to);
+    std::string reason = reasonNow();
+    closeDescriptor(from);
+    const bool closed = closeDescriptor(to) == 0;
+    if (failure == CopyFailure::None && closed) {
+        removeTemporaryFile(&target->temporary);
+        return true;
+    }
+    if (failure == CopyFailure::None) reason = reasonNow();
+    const char* what = failure == CopyFailure::Reading ? "cannot read back the temporary file: " : "cannot write: ";
+    return fail(*target, what + reason + "; the output may now be incomplete", error);
+}
+
 bool beginReplacement(OutputTarget* target, const PathFacts& facts, OutputUse use, std::string* error) {
     target->replaces = true;
     target->finalPath = followLinks(target->name);
     target->permissions = facts.kind == PathKind::Regular ? facts.permissions : defaultPermissions();
-    const std::string folder = folderOf(target->finalPath);
-    const int descriptor = createTemporaryFile(folder, &target->temporary);
+    std::string folder = folderOf(target->finalPath);
+    // A writable file in a folder this user may not add names to is written over in place at the end,
+    // from a temporary file elsewhere: it can be updated, though not as safely as by a rename.
+    target->inPlace = facts.kind == PathKind::Regular && !bitsAllowWritingInFolder(folder);
+    int descriptor = createTemporaryFile(target->inPlace ? systemTemporaryFolder() : folder, &target->temporary);
+    if (descriptor < 0 && !target->inPlace && facts.kind == PathKind::Regular && isPermissionRefusal(errno)) {
+        target->inPlace = true;
+        descriptor = createTemporaryFile(systemTemporaryFolder(), &target->temporary);
+    }
+    if (target->inPlace) folder = systemTemporaryFolder();
     if (descriptor < 0) {
         const std::string where = folder.empty() ? "the current folder" : folder;
         return fail(*target, "cannot create a temporary file in " + where + ": " + reasonNow(), error);
@@ -116,6 +153,10 @@ PathFacts examineOutput(const std::string& name) {
 std::string outputRefusal(const std::string& name, const PathFacts& output, const PathFacts& input) {
     if (sameFile(output, input)) return name + ": is the input file itself; give another output name";
     if (output.kind == PathKind::Directory) return name + ": is a folder; give a file name";
+    const std::string tooLong = pathLengthRefusal(name);
+    if (!tooLong.empty()) return tooLong;
+    if (output.kind == PathKind::Regular && !bitsAllowWritingFile(name))
+        return name + ": is read-only, so it is not replaced; give it write permission first";
     return "";
 }
 
@@ -154,6 +195,11 @@ bool commitOutput(OutputTarget* target, std::string* error) {
         if (target->descriptor >= 0) {
             const int descriptor = takeOutputDescriptor(target);
             if (closeDescriptor(descriptor) != 0) return fail(*target, "cannot write: " + reasonNow(), error);
+        }
+        if (target->inPlace) {
+            if (!writeOverInPlace(target, error)) return false;
+            target->committed = true;
+            return true;
         }
 #if !defined(_WIN32)
         if (::chmod(target->temporary.path.c_str(), target->permissions) != 0)

@@ -23,6 +23,9 @@ struct OutputTarget {
     bool replaces = false;
     std::string finalPath;
     unsigned permissions = 0;  // the mode the new file gets: the old file's, or the default
+    // A writable output in a folder this user may not write to: the temporary file is in the system's
+    // temporary folder and is copied over the output's content at the commit instead of renamed.
+    bool inPlace = false;
     // A replaced output's new content, or for a stream written by name the regular file copied to it.
     TemporaryFile temporary;
     // Open on the temporary file (a replaced output written through a descriptor) or on the stream;

@@ -44,6 +44,9 @@ public:
         if (pngInfo_ == nullptr) return fail("not enough memory for the PNG encoder");
         if (setjmp(png_jmpbuf(png_))) return false;
         png_set_write_fn(png_, file_, writeToFile, nullptr);
+        // libpng refuses images of more than a million rows or columns unless told otherwise; the
+        // format itself takes 2^31 - 1 of each, which every image the module gives stays within.
+        png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
         png_set_IHDR(png_, pngInfo_, png_uint_32(width), png_uint_32(height), 8,
                      channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -146,8 +146,14 @@ std::unique_ptr<ImageReader> openPnmReader(std::FILE* rawFile, std::string* erro
         *error = "unsupported maxval " + std::to_string(maxValue);
         return nullptr;
     }
-    // Exactly one blank separates the header from binary samples; the plain forms skip blanks anyway.
-    if (!std::isspace(std::fgetc(file.get()))) {
+    // Exactly one blank separates the header from binary samples; the plain forms skip blanks anyway. A
+    // comment may stand right after the maxval instead ("255# made by ..."): netpbm reads it up to its line
+    // end, which is then the blank. A '#' after the blank is a sample.
+    int separator = std::fgetc(file.get());
+    if (separator == '#') {
+        while (separator != EOF && separator != '\n' && separator != '\r') separator = std::fgetc(file.get());
+    }
+    if (separator == EOF || !std::isspace(separator)) {
         *error = "damaged PGM/PPM header";
         return nullptr;
     }

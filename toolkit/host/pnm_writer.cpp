@@ -34,16 +34,17 @@ public:
 
     bool finish() override {
         const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
-        const int flushError = errno;
+        const int flushError = flushed ? 0 : errnoOfFailedWrite();
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        if (!flushed) errno = flushError;  // the first failure is the one to tell
-        return (flushed && closed) || failWriting();
+        if (flushed && closed) return true;
+        // The first failure is the one to tell.
+        return failWriting(flushed ? errnoOfFailedWrite() : flushError);
     }
 
 private:
-    bool failWriting() {
-        error_ = "cannot write: " + runtimeErrorText(errno);
+    bool failWriting(int reason = errnoOfFailedWrite()) {
+        error_ = "cannot write: " + runtimeErrorText(reason);
         return false;
     }
 

@@ -143,6 +143,12 @@ std::string explainPreview(std::ifstream& file, const uint8_t* header) {
     };
     const uint32_t offset = word(20), length = word(24);
     if (offset == 0 || length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
+    // The preview's own directory may well lie inside the file while its stated length does not.
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(std::streamoff(file.tellg()));
+    if (uint64_t(offset) + length > fileSize)
+        return std::string(kUnreadablePreview) + " (its stated place runs past the end of the file)";
     PreviewDirectory directory;
     TiffSection section(file, offset, length);
     if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";

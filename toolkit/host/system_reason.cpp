@@ -1,5 +1,6 @@
 #include "toolkit/host/system_reason.h"
 
+#include <cerrno>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -7,6 +8,16 @@
 #endif
 
 std::string runtimeErrorText(int errorNumber) { return std::strerror(errorNumber); }
+
+int errnoOfFailedWrite() {
+    const int crtError = errno;
+#if defined(_WIN32)
+    const DWORD system = GetLastError();
+    if (system == ERROR_DISK_FULL || system == ERROR_HANDLE_DISK_FULL) return ENOSPC;
+    if ((crtError == 0 || crtError == EINVAL) && system == 0) return ENOSPC;
+#endif
+    return crtError == 0 ? EIO : crtError;
+}
 
 #if defined(_WIN32)
 

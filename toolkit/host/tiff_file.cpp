@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdarg>
 
 #include "toolkit/host/host_limits.h"
@@ -10,16 +11,30 @@ namespace {
 
 std::FILE* fileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
 
+// libtiff tells a failed write in words of its own ("Maximum TIFF file size exceeded" for a full disk,
+// when the seek that flushes the buffered strip fails), so the system's reason is kept here for the
+// writer to tell instead.
+thread_local int lastWriteError = 0;
+
+void keepWriteError(std::FILE* file) {
+    if (lastWriteError == 0 && std::ferror(file)) lastWriteError = errno != 0 ? errno : EIO;
+}
+
 tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size) {
     return tmsize_t(std::fread(buffer, 1, size_t(size), fileOf(handle)));
 }
 
 tmsize_t writeFile(thandle_t handle, void* buffer, tmsize_t size) {
-    return tmsize_t(std::fwrite(buffer, 1, size_t(size), fileOf(handle)));
+    const size_t written = std::fwrite(buffer, 1, size_t(size), fileOf(handle));
+    if (written != size_t(size)) keepWriteError(fileOf(handle));
+    return tmsize_t(written);
 }
 
 toff_t seekFile(thandle_t handle, toff_t offset, int origin) {
-    if (fseeko(fileOf(handle), off_t(offset), origin) != 0) return toff_t(-1);
+    if (fseeko(fileOf(handle), off_t(offset), origin) != 0) {
+        keepWriteError(fileOf(handle));
+        return toff_t(-1);
+    }
     return toff_t(ftello(fileOf(handle)));
 }
 
@@ -48,6 +63,12 @@ int keepMessage(TIFF*, void* userData, const char*, const char* format, va_list 
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 }  // namespace
+
+int takeTiffWriteError() {
+    const int error = lastWriteError;
+    lastWriteError = 0;
+    return error;
+}
 
 TIFF* openTiffOverFile(std::FILE* file, const char* mode, std::string* error) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();

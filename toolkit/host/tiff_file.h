@@ -10,4 +10,7 @@
 // Opens file (positioned at its start) with libtiff's mode "r" or "w". The file stays the caller's
 // and must outlive the handle, as must *error, which takes libtiff's last error message. Null when
 // libtiff refuses the file.
+// The errno of the first write to a file of openTiffOverFile's that stored less than asked, on this
+// thread, since the last call; 0 for none.
+int takeTiffWriteError();
 TIFF* openTiffOverFile(std::FILE* file, const char* mode, std::string* error);

@@ -1,8 +1,10 @@
 #include "toolkit/host/tiff_writer.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "toolkit/host/system_reason.h"
 #include "toolkit/host/tiff_file.h"
 
 namespace {
@@ -21,6 +23,7 @@ public:
     bool begin(int32_t width, int32_t height, int32_t channels) override {
         if (std::fseek(file_, 0, SEEK_CUR) != 0)
             return fail("TIFF output needs a file it can seek in, not a stream; write PNG or PNM there");
+        takeTiffWriteError();
         tiff_ = openTiffOverFile(file_, "w", &error_);
         if (tiff_ == nullptr) return failUnlessTold("cannot start the TIFF file");
         const bool rgb = channels == 3;
@@ -42,8 +45,7 @@ public:
     bool writeRow(const uint8_t* samples) override {
         // libtiff's horizontal predictor may work in place, and the row is the caller's.
         row_.assign(samples, samples + rowBytes_);
-        if (TIFFWriteScanline(tiff_, row_.data(), rowIndex_++, 0) < 0)
-            return failUnlessTold("cannot write the TIFF file");
+        if (TIFFWriteScanline(tiff_, row_.data(), rowIndex_++, 0) < 0) return failWriting("cannot write the TIFF file");
         return true;
     }
 
@@ -52,12 +54,26 @@ public:
         TIFFClose(tiff_);
         tiff_ = nullptr;
         const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        const int flushError = written ? 0 : errno;
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
-        return (flushed && written && closed) || fail("cannot write the output file");
+        if (flushed && written && closed) return true;
+        const int reason = takeTiffWriteError();
+        if (reason != 0) return fail("cannot write: " + runtimeErrorText(reason));
+        return fail("cannot write: " + runtimeErrorText(!written ? flushError : errno != 0 ? errno : EIO));
     }
 
 private:
+    // The system's reason when a write failed, else libtiff's own words.
+    bool failWriting(const char* otherwise) {
+        const int reason = takeTiffWriteError();
+        if (reason != 0) {
+            error_ = "cannot write: " + runtimeErrorText(reason);
+            return false;
+        }
+        return failUnlessTold(otherwise);
+    }
+
     std::FILE* file_;
     TIFF* tiff_ = nullptr;
     size_t rowBytes_ = 0;

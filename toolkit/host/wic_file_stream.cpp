@@ -1,12 +1,15 @@
 #include "toolkit/host/wic_file_stream.h"
 
+#include <cerrno>
 #include <new>
+
+#include "toolkit/host/system_reason.h"
 
 namespace {
 
 class FileIStream final : public IStream {
 public:
-    explicit FileIStream(std::FILE* file) : file_(file) {}
+    FileIStream(std::FILE* file, int* writeError) : file_(file), writeError_(writeError) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
@@ -35,7 +38,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Write(const void* from, ULONG count, ULONG* done) override {
         if (from == nullptr && count > 0) return STG_E_INVALIDPOINTER;
+        errno = 0;
+        SetLastError(0);
         const size_t put = std::fwrite(from, 1, count, file_);
+        if (put != count && writeError_ != nullptr && *writeError_ == 0) *writeError_ = errnoOfFailedWrite();
         if (done != nullptr) *done = ULONG(put);
         return put == count ? S_OK : STG_E_WRITEFAULT;
     }
@@ -76,9 +82,12 @@ public:
 private:
     ~FileIStream() = default;
     std::FILE* file_;
+    int* writeError_;
     LONG references_ = 1;
 };
 
 }  // namespace
 
-IStream* createFileIStream(std::FILE* file) { return new (std::nothrow) FileIStream(file); }
+IStream* createFileIStream(std::FILE* file, int* writeError) {
+    return new (std::nothrow) FileIStream(file, writeError);
+}

@@ -7,5 +7,6 @@
 #include <cstdio>
 
 // A new stream with one reference, or null when there is no memory. The file stays the caller's and
-// must outlive the stream.
-IStream* createFileIStream(std::FILE* file);
+// must outlive the stream. The codecs tell a failed write only as a failed call, so the stream keeps
+// the system's reason (errno) of the first write that stored less than asked in *writeError, when given.
+IStream* createFileIStream(std::FILE* file, int* writeError = nullptr);

@@ -1,6 +1,10 @@
 // PNG and TIFF output on Windows through the Windows Imaging Component: 8-bit grey or 24-bit colour,
 // each row handed to the encoder as it arrives.
+#include <cerrno>
+#include <string>
 #include <vector>
+
+#include "toolkit/host/system_reason.h"
 
 #include "toolkit/host/png_writer.h"
 #include "toolkit/host/tiff_writer.h"
@@ -26,7 +30,7 @@ public:
             return fail("TIFF output needs a file it can seek in, not a stream; write PNG or PNM there");
         factory_ = createWicFactory();
         if (factory_ == nullptr) return fail("the Windows Imaging Component is not available");
-        stream_ = createFileIStream(file_);
+        stream_ = createFileIStream(file_, &writeError_);
         if (stream_ == nullptr) return fail("not enough memory");
         IPropertyBag2* options = nullptr;
         if (FAILED(factory_->CreateEncoder(container_, nullptr, &encoder_)) ||
@@ -49,6 +53,7 @@ public:
             return failAndRelease(options, "the Windows Imaging Component cannot write this image");
         releaseAndClear(options);
         channels_ = channels;
+        longestSide_ = width > height ? width : height;
         row_.resize(size_t(width) * size_t(channels));
         return true;
     }
@@ -64,21 +69,36 @@ public:
         } else {
             row_.assign(samples, samples + bytes);
         }
-        if (FAILED(frame_->WritePixels(1, UINT(bytes), UINT(bytes), row_.data())))
-            return fail("cannot write the output file");
+        if (FAILED(frame_->WritePixels(1, UINT(bytes), UINT(bytes), row_.data()))) return failWriting();
         return true;
     }
 
     bool finish() override {
         const bool encoded = SUCCEEDED(frame_->Commit()) && SUCCEEDED(encoder_->Commit());
         releaseCodec();
+        errno = 0;
+        SetLastError(0);
         const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        if (!written && writeError_ == 0) writeError_ = errnoOfFailedWrite();
         const bool closed = std::fclose(file_) == 0;
+        if (!closed && writeError_ == 0) writeError_ = errnoOfFailedWrite();
         file_ = nullptr;
-        return (encoded && written && closed) || fail("cannot write the output file");
+        return (encoded && written && closed) || failWriting();
     }
 
 private:
+    // The system's reason when the stream saw a write fail; the encoder says no more than that it failed.
+    bool failWriting() {
+        if (writeError_ != 0) return fail("cannot write: " + runtimeErrorText(writeError_));
+        // Wine's PNG encoder is libpng with its default limits, which it does not lift.
+        if (IsEqualGUID(container_, GUID_ContainerFormatPng) && longestSide_ > kLibpngDefaultSide)
+            return fail("the Windows Imaging Component cannot write a PNG of more than " +
+                        std::to_string(kLibpngDefaultSide) + " rows or columns here; write TIFF or PNM");
+        return fail("the Windows Imaging Component cannot write the output file");
+    }
+
+    static constexpr int32_t kLibpngDefaultSide = 1000000;
+
     bool failAndRelease(IPropertyBag2*& options, const char* message) {
         releaseAndClear(options);
         return fail(message);
@@ -100,6 +120,8 @@ private:
     IWICBitmapFrameEncode* frame_ = nullptr;
     int32_t channels_ = 1;
     std::vector<uint8_t> row_;
+    int writeError_ = 0;  // errno of the first write the stream could not complete
+    int32_t longestSide_ = 0;
 };
 
 }  // namespace

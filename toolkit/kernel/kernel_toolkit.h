@@ -43,3 +43,22 @@ KERNEL_API int32_t FLT_CALL KernelTestNullFrees(void);
 KERNEL_API void FLT_CALL KernelTestStickyWriteErrors(int32_t on);
 // 1 when the calling thread's five hooks are the kernel's own.
 KERNEL_API int32_t FLT_CALL KernelTestHooksAreDefault(void);
+
+// Where the toolkit's own exports stand in the kernel's export table, by name as well (tests and hosts
+// take them by name); declared once here, as the host-facing ones are in kernel_ordinals.h.
+enum {
+    KernelOrdinalTestFailAllocation = KERNEL_NAMED_ORDINAL(KernelTestFailAllocation, 4, 310),
+    KernelOrdinalTestShortWrite = KERNEL_NAMED_ORDINAL(KernelTestShortWrite, 4, 311),
+    KernelOrdinalTestFailSystemWrites = KERNEL_NAMED_ORDINAL(KernelTestFailSystemWrites, 4, 312),
+    KernelOrdinalTestAllocationCount = KERNEL_NAMED_ORDINAL(KernelTestAllocationCount, 0, 313),
+    KernelOrdinalTestWriteCount = KERNEL_NAMED_ORDINAL(KernelTestWriteCount, 0, 314),
+    KernelOrdinalTestLiveBlocks = KERNEL_NAMED_ORDINAL(KernelTestLiveBlocks, 0, 315),
+    KernelOrdinalTestOpenHandles = KERNEL_NAMED_ORDINAL(KernelTestOpenHandles, 0, 316),
+    KernelOrdinalTestLiveBitmaps = KERNEL_NAMED_ORDINAL(KernelTestLiveBitmaps, 0, 317),
+    KernelOrdinalTestLivePalettes = KERNEL_NAMED_ORDINAL(KernelTestLivePalettes, 0, 318),
+    KernelOrdinalTestHooksAreDefault = KERNEL_NAMED_ORDINAL(KernelTestHooksAreDefault, 0, 319),
+    KernelOrdinalLastSystemError = KERNEL_NAMED_ORDINAL(KernelLastSystemError, 0, 320),
+    KernelOrdinalClearLastSystemError = KERNEL_NAMED_ORDINAL(KernelClearLastSystemError, 0, 321),
+    KernelOrdinalTestNullFrees = KERNEL_NAMED_ORDINAL(KernelTestNullFrees, 0, 322),
+    KernelOrdinalTestStickyWriteErrors = KERNEL_NAMED_ORDINAL(KernelTestStickyWriteErrors, 4, 323)
+};

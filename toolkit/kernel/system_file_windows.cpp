@@ -50,7 +50,15 @@ int64_t systemRead(int descriptor, void* buffer, uint32_t count) {
 
 int64_t systemWrite(int descriptor, const void* buffer, uint32_t count) {
     forgetEarlierError();
-    return remembered(int64_t(::_write(descriptor, buffer, count)));
+    errno = 0;
+    const int64_t written = ::_write(descriptor, buffer, count);
+    // Wine's run-time tells a write that stored fewer bytes than asked (a full disk) as EINVAL with no
+    // Windows code: our arguments are valid, so that is the disk that is full.
+    if (written < 0 && errno == EINVAL && _doserrno == 0) {
+        rememberSystemError(ERROR_DISK_FULL);
+        return written;
+    }
+    return remembered(written);
 }
 
 int64_t systemSeek(int descriptor, int64_t offset, int origin) {
