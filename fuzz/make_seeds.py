@@ -113,6 +113,43 @@ def main():
     }
     for name, (end_word, body) in statements.items():
         write("fuzz_statement", name, bytes([len(end_word)]) + end_word + body)
+    grey = "/ImageType 1 /Width 3 /Height 2 /BitsPerComponent 8 /ImageMatrix [3 0 0 -2 0 2]"
+    wide = {
+        "hex-operands-lines": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/picstr 3 string def", "3 2", "8", "[3 0 0 -2 0 2]",
+                                   "{currentfile picstr readhexstring pop}", "image", "007fff", "102030"),
+        "prolog-procedure": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/xpdf 75 dict def xpdf begin", "/pdfIm1 {",
+                                 "  /pdfImBuf1 4 index string def", "  { currentfile pdfImBuf1 readhexstring pop } image",
+                                 "} def", "3 2 8 [3 0 0 -2 0 2] pdfIm1", "007fff102030"),
+        "planar-hex": texts["planes"],
+        "filtered-operands": crlf("%!PS-Adobe-3.0 EPSF-3.0", "3 2 8 [3 0 0 -2 0 2]",
+                                  "{ currentfile /ASCIIHexDecode filter /RunLengthDecode filter image } exec",
+                                  "05007fff10203080>"),
+        "dictionary-a85": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/myIm {image} bind def", "/DeviceGray setcolorspace",
+                               "<< " + grey + " /Decode [1 0]", "/DataSource currentfile /ASCII85Decode filter >> myIm",
+                               '!.Y"[+><~>'),
+        "indexed-cmyk": crlf("%!PS-Adobe-3.0 EPSF-3.0", "[/Indexed /DeviceCMYK 1 <00000000 ff000000>] setcolorspace",
+                             "<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /ImageMatrix [2 0 0 -1 0 1]",
+                             "   /DataSource currentfile /ASCIIHexDecode filter >> image", "0001>"),
+        "imagemask": crlf("%!PS-Adobe-3.0 EPSF-3.0", "3 2 true [3 0 0 -2 0 2] currentfile /ASCIIHexDecode filter imagemask",
+                          "a040>"),
+        "string-samples": crlf("%!PS-Adobe-3.0 EPSF-3.0", '/img <~"TX&P&0NZW~> def',
+                               "<< " + grey + " /DataSource /img load /RunLengthDecode filter >> image"),
+        "gimp-rows": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/rstr 2 string def /gstr 2 string def /bstr 2 string def",
+                          "2 2 8 [2 0 0 -2 0 2]",
+                          "{currentfile /ASCII85Decode filter /RunLengthDecode filter rstr readstring pop}",
+                          "{currentfile /ASCII85Decode filter /RunLengthDecode filter gstr readstring pop}",
+                          "{currentfile /ASCII85Decode filter /RunLengthDecode filter bstr readstring pop}", "true 3",
+                          "colorimage", "!WN.M~>", "!<E.M~>", "!<<+M~>", "!<<IW~>", "!<<ga~>", "!WO3k~>"),
+        "sixteen-bits": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/DeviceRGB setcolorspace",
+                             "<< /ImageType 1 /Width 1 /Height 1 /BitsPerComponent 16 /ImageMatrix [1 0 0 -1 0 1]",
+                             "   /DataSource currentfile /ASCIIHexDecode filter >> image", "ffff80000000>"),
+        "one-stream-thrice": crlf("%!PS-Adobe-3.0 EPSF-3.0", "/f currentfile def /DeviceRGB setcolorspace",
+                                  "<< /ImageType 1 /Width 1 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 -1 0 1]",
+                                  "   /MultipleDataSources true /DataSource [f f f] >> image", "000"),
+    }
+    for name, data in wide.items():
+        write("fuzz_load_wide", name, bytes([0, 0]) + data)
+    write("fuzz_load_wide", "binary-postscript-wins", bytes([1, 0]) + binary_header(wide["imagemask"], previews["tiff8"]))
 
 
 if __name__ == "__main__":

@@ -24,14 +24,13 @@ bool hasPredictor(const FilterSpec& spec) {
 }
 
 int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** stage) {
-    (void)source;
     switch (spec.kind) {
         case FilterKind::AsciiHex: return openAsciiHexStage(stage);
         case FilterKind::Ascii85: return openAscii85Stage(stage);
         case FilterKind::RunLength: return openRunLengthStage(stage);
-        case FilterKind::Lzw:
-        case FilterKind::Flate:
-        case FilterKind::Dct:
+        case FilterKind::Lzw: return openLzwStage(spec.params, stage);
+        case FilterKind::Flate: return openFlateStage(stage);
+        case FilterKind::Dct: return openDctStage(spec.params, source, stage);
         case FilterKind::CcittFax: return ResultBadFormat;
     }
     return ResultBadFormat;
@@ -57,7 +56,7 @@ int32_t addLink(DecodeChain* chain, ByteInput* input, const FilterSpec& spec, bo
     StageSource* source = &chain->sources[chain->count];
     FilterStage* stage = nullptr;
     const int32_t opened = prepared != ResultSuccess ? prepared
-                           : predictor              ? ResultBadFormat
+                           : predictor              ? openPredictorStage(spec.params, &stage)
                                                     : openStage(spec, source, &stage);
     if (opened != ResultSuccess) {
         if (source->buffer != nullptr) KernelFree(source->buffer);

@@ -42,5 +42,8 @@ int32_t openDecodeChain(ByteInput* input, const FilterSpec* filters, int32_t cou
 // Fills out with exactly count decoded bytes: ResultSuccess; ResultReadError when the data end first or
 // are damaged (the bytes before that point are in out, *delivered says how many); ResultNoMemory.
 int32_t readDecoded(DecodeChain* chain, uint8_t* out, uint32_t count, uint32_t* delivered);
-// Releases every filter's memory; the input stays as the filters left it.
+// Lets every filter whose successor has ended take its own end marker where that comes next (blanks
+// before it included), as an interpreter's filters look ahead to theirs, so that a new chain over the
+// same input starts after it; then releases every filter's memory. The input stays just after the last
+// byte a filter took. A chain that failed takes nothing more.
 void closeDecodeChain(DecodeChain* chain);

@@ -14,5 +14,6 @@ int32_t openLzwStage(const FilterParams& params, FilterStage** stage);
 int32_t openFlateStage(FilterStage** stage);
 // The /Predictor of Flate and LZW, a filter of its own over the decoder's bytes.
 int32_t openPredictorStage(const FilterParams& params, FilterStage** stage);
+// DCT reads the stream's head at once, from source: also ResultReadError for a damaged or cut head.
 int32_t openDctStage(const FilterParams& params, StageSource* source, FilterStage** stage);
 int32_t openCcittFaxStage(const FilterParams& params, FilterStage** stage);

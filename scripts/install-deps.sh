@@ -6,7 +6,7 @@ dpkg --add-architecture i386
 apt-get update -q
 apt-get install -y -q --no-install-recommends \
   g++ cmake make ninja-build pkg-config googletest libbenchmark-dev \
-  libpng-dev libtiff-dev libtiff-tools zlib1g-dev \
+  libpng-dev libtiff-dev libtiff-tools zlib1g-dev libjpeg62-turbo-dev \
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   wine wine32:i386 wine64 \
