@@ -13,6 +13,8 @@ struct KernelCounters {
     std::atomic<int32_t> liveBitmaps{0};
     std::atomic<int32_t> livePalettes{0};
     std::atomic<int32_t> nullFrees{0};
+    std::atomic<int64_t> liveBytes{0};      // bytes of the blocks of 203 and 204 not yet freed
+    std::atomic<int64_t> peakLiveBytes{0};  // the most live bytes since the last reset
     std::atomic<bool> stickyWriteErrors{true};
     // The value of the matching count at which the failure happens; 0 is off.
     std::atomic<int32_t> failAllocationAt{0};

@@ -12,14 +12,27 @@ KernelCounters& kernelCounters() {
 
 namespace {
 
+// Each block carries its size in a header in front of it, so that a free can take it off the live
+// bytes whose peak the tests read; the header keeps the block's 16-byte alignment.
+constexpr size_t kBlockHeader = 16;
+
+void notePeak(KernelCounters& counters, int64_t live) {
+    int64_t peak = counters.peakLiveBytes.load();
+    while (live > peak && !counters.peakLiveBytes.compare_exchange_weak(peak, live)) {
+    }
+}
+
 void* allocateBlock(uint32_t size, bool zeroed) {
     KernelCounters& counters = kernelCounters();
     if (countAndCheck(counters.allocations, counters.failAllocationAt)) return nullptr;
     // A request for 0 bytes still gets a block of its own, as callers may free it like any other.
-    const size_t bytes = size == 0 ? 1 : size;
-    void* block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-    if (block != nullptr) counters.liveBlocks.fetch_add(1);
-    return block;
+    const size_t bytes = kBlockHeader + (size == 0 ? 1 : size);
+    auto* header = static_cast<uint8_t*>(zeroed ? std::calloc(1, bytes) : std::malloc(bytes));
+    if (header == nullptr) return nullptr;
+    std::memcpy(header, &size, sizeof size);
+    counters.liveBlocks.fetch_add(1);
+    notePeak(counters, counters.liveBytes.fetch_add(size) + size);
+    return header + kBlockHeader;
 }
 
 }  // namespace
@@ -38,7 +51,11 @@ extern "C" int32_t FLT_CALL KernelFree(void* block) {
         kernelCounters().nullFrees.fetch_add(1);
         return 0;
     }
-    std::free(block);
+    uint8_t* header = static_cast<uint8_t*>(block) - kBlockHeader;
+    uint32_t size = 0;
+    std::memcpy(&size, header, sizeof size);
+    std::free(header);
     kernelCounters().liveBlocks.fetch_sub(1);
+    kernelCounters().liveBytes.fetch_sub(size);
     return 1;
 }

@@ -1,4 +1,6 @@
 // The test controls: failure injection and the counts that prove "released on every path".
+#include <cstdint>
+
 #include "toolkit/kernel/kernel_counters.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
@@ -31,3 +33,11 @@ extern "C" int32_t FLT_CALL KernelTestOpenHandles(void) { return kernelCounters(
 extern "C" int32_t FLT_CALL KernelTestLiveBitmaps(void) { return kernelCounters().liveBitmaps.load(); }
 extern "C" int32_t FLT_CALL KernelTestLivePalettes(void) { return kernelCounters().livePalettes.load(); }
 extern "C" int32_t FLT_CALL KernelTestNullFrees(void) { return kernelCounters().nullFrees.load(); }
+
+extern "C" int32_t FLT_CALL KernelTestPeakLiveBytes(void) {
+    const int64_t peak = kernelCounters().peakLiveBytes.load();
+    return peak > INT32_MAX ? INT32_MAX : int32_t(peak);
+}
+extern "C" void FLT_CALL KernelTestResetPeakLiveBytes(void) {
+    kernelCounters().peakLiveBytes.store(kernelCounters().liveBytes.load());
+}

@@ -41,6 +41,10 @@ KERNEL_API int32_t FLT_CALL KernelTestNullFrees(void);
 // and the close fails. 0: an armed short write comes up short alone and the handle goes on, as a kernel
 // that keeps no error would; writes that the system fails still leave the handle in error.
 KERNEL_API void FLT_CALL KernelTestStickyWriteErrors(int32_t on);
+// The most bytes that blocks of 203 and 204 held at once since the last reset (at most INT32_MAX), and
+// the reset, which starts the peak again from what is live now: how tests bound a call's memory.
+KERNEL_API int32_t FLT_CALL KernelTestPeakLiveBytes(void);
+KERNEL_API void FLT_CALL KernelTestResetPeakLiveBytes(void);
 // 1 when the calling thread's five hooks are the kernel's own.
 KERNEL_API int32_t FLT_CALL KernelTestHooksAreDefault(void);
 
