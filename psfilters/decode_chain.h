@@ -7,7 +7,7 @@
 
 #include "psfilters/byte_input.h"
 
-enum class FilterKind : uint8_t { AsciiHex, Ascii85, RunLength, Lzw, Flate, Dct, CcittFax };
+enum class FilterKind : uint8_t { AsciiHex, Ascii85, RunLength, Lzw, Flate, Dct, CcittFax, HexPackets };
 
 // Decode parameters under their PostScript names, with PostScript's defaults; each filter reads the
 // ones it knows and refuses values it cannot honour when the chain is opened.
@@ -25,6 +25,13 @@ struct FilterParams {
     bool endOfBlock = true;
     bool endOfLine = false;
     int32_t colorTransform = -1;  // DCT: -1 as the stream itself says
+    // HexPackets (no PostScript filter: a data procedure's packets of a colour or an index, in hex, each
+    // with a count of further pixels when packetRuns): bytes of a packet's colour, pixels of a row (a run
+    // never crosses a row's end), and the number of indices a packet may hold (0: a colour, any bytes).
+    int32_t packetBytes = 3;
+    bool packetRuns = false;
+    int32_t packetRowPixels = 1;
+    int32_t packetIndexLimit = 0;
 };
 
 struct FilterSpec {

@@ -26,6 +26,7 @@ const OperatorName kOperators[] = {
     {"array", OpArray}, {"store", OpStore}, {"flushfile", OpFlushFile}, {"where", OpWhere},
     {"languagelevel", OpLanguageLevel}, {"ge", OpGe}, {"gt", OpGt}, {"le", OpLe}, {"lt", OpLt}, {"eq", OpEq},
     {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr},
+    {"readline", OpReadLine}, {"token", OpToken}, {"known", OpKnown}, {"systemdict", OpSystemDict},
 };
 
 }  // namespace

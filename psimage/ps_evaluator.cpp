@@ -5,6 +5,7 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "psimage/evaluator_steps.h"
+#include "psimage/file_reads.h"
 #include "psimage/operators.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct Arity {
 };
 
 const Arity kArities[] = {
-    {"known", 2, 1}, {"xor", 2, 1}, {"matrix", 0, 1},
+    {"xor", 2, 1}, {"matrix", 0, 1},
     {"currentmatrix", 1, 1}, {"setmatrix", 1, 0}, {"moveto", 2, 0}, {"lineto", 2, 0}, {"rmoveto", 2, 0},
     {"rlineto", 2, 0}, {"curveto", 6, 0}, {"rcurveto", 6, 0}, {"arc", 5, 0}, {"arcn", 5, 0},
     {"translate", 2, 0}, {"scale", 2, 0}, {"rotate", 1, 0}, {"concat", 1, 0}, {"setlinewidth", 1, 0},
@@ -27,7 +28,7 @@ const Arity kArities[] = {
     {"eofill", 0, 0}, {"clip", 0, 0}, {"eoclip", 0, 0}, {"initclip", 0, 0}, {"showpage", 0, 0},
     {"rectfill", 4, 0}, {"rectclip", 4, 0}, {"rectstroke", 4, 0}, {"findfont", 1, 1}, {"scalefont", 2, 1},
     {"setfont", 1, 0}, {"show", 1, 0}, {"cvi", 1, 1}, {"cvr", 1, 1}, {"abs", 1, 1}, {"floor", 1, 1},
-    {"ceiling", 1, 1}, {"round", 1, 1}, {"truncate", 1, 1}, {"div", 2, 1}, {"mod", 2, 1}, {"systemdict", 0, 1},
+    {"ceiling", 1, 1}, {"round", 1, 1}, {"truncate", 1, 1}, {"div", 2, 1}, {"mod", 2, 1},
     {"statusdict", 0, 1}, {"errordict", 0, 1}, {"setoverprint", 1, 0}, {"setstrokeadjust", 1, 0},
     {"countdictstack", 0, 1}, {"setsmoothness", 1, 0}, {"undef", 2, 0},
     {"setpagedevice", 1, 0}, {"initgraphics", 0, 0}, {"setcolor", 1, 0}, {"vmstatus", 0, 3}, {"count", 0, 1},
@@ -292,7 +293,7 @@ int32_t opString(Evaluator* e) {
     }
     v.kind = ValueKind::String;
     v.place = StringPlace::Buffer;
-    v.ref = {0, uint32_t(k), 0};
+    v.ref = {++e->buffersMade, uint32_t(k), 0};
     push(e, v);
     return kGoOn;
 }
@@ -319,8 +320,10 @@ int32_t opFilter(Evaluator* e) {
     return kGoOn;
 }
 
-// readhexstring and readstring are modelled only inside a data procedure, where they give a Chunk.
+// readhexstring and readstring inside a data procedure give a Chunk; before the image call they read the
+// file then and there (file_reads.h).
 int32_t opRead(Evaluator* e, uint8_t op) {
+    if (!e->dataMode) return readFileStringNow(e, op);
     const Value buffer = pop(e);
     const Value file = pop(e);
     if (!e->dataMode || file.kind != ValueKind::File || buffer.kind != ValueKind::String) {
@@ -455,20 +458,36 @@ int32_t opLogic(Evaluator* e, uint8_t op) {
     return kGoOn;
 }
 
+bool isOperatorName(const Evaluator* e, const Value& key) {
+    if (key.kind != ValueKind::Name) return false;
+    const NameEntry& entry = e->names.entries[key.ref.a];
+    return entry.builtIn != OpNone || arityOf(e->arena.bytes + entry.arenaOffset, entry.length) != nullptr;
+}
+
 // `/name where`: true, with some dictionary, for a name the file defined or an operator every level 3
 // interpreter has; unknown for any other name.
 int32_t opWhere(Evaluator* e) {
     const Value key = pop(e);
-    if (key.kind == ValueKind::Name) {
-        const NameEntry& entry = e->names.entries[key.ref.a];
-        if (entry.defined || entry.builtIn != OpNone ||
-            arityOf(e->arena.bytes + entry.arenaOffset, entry.length) != nullptr) {
-            push(e, unknownValue());
-            push(e, booleanValue(true));
-            return kGoOn;
-        }
+    if (key.kind == ValueKind::Name && (e->names.entries[key.ref.a].defined || isOperatorName(e, key))) {
+        push(e, unknownValue());
+        push(e, booleanValue(true));
+        return kGoOn;
     }
     push(e, unknownValue());
+    return kGoOn;
+}
+
+// What `systemdict` stands for: a dictionary of which only the operators are known.
+constexpr uint8_t kSystemDictionaryForm = 1;
+
+// `systemdict /name known`: true for an operator a level 3 interpreter has (colorimage among them);
+// unknown for anything else, or in any other dictionary.
+int32_t opKnown(Evaluator* e) {
+    const Value key = pop(e);
+    const Value dictionary = pop(e);
+    const bool system = dictionary.kind == ValueKind::Unknown && !dictionary.executable &&
+                        dictionary.form == kSystemDictionaryForm;
+    push(e, system && isOperatorName(e, key) ? booleanValue(true) : unknownValue());
     return kGoOn;
 }
 
@@ -750,6 +769,15 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpNot:
         case OpAnd:
         case OpOr: return opLogic(e, op);
+        case OpReadLine: return opReadLine(e);
+        case OpToken: return opToken(e);
+        case OpKnown: return opKnown(e);
+        case OpSystemDict: {
+            Value v = unknownValue();
+            v.form = kSystemDictionaryForm;
+            push(e, v);
+            return kGoOn;
+        }
         default: break;
     }
     if (e->dataMode) return ResultBadFormat;
@@ -769,6 +797,15 @@ int32_t executeName(Evaluator* e, uint32_t id) {
             if (e->dataMode) return ResultBadFormat;
             unknownOperator(e, nullptr);
             return kGoOn;
+        }
+        // A name defined as an executable name (what `token` gives for `true` on a parameter line) runs
+        // that name.
+        if (v.kind == ValueKind::Name && v.executable && v.ref.a != id) {
+            if (e->callDepth >= kMaxCallDepth) return ResultBadFormat;
+            ++e->callDepth;
+            const int32_t r = executeName(e, v.ref.a);
+            --e->callDepth;
+            return r;
         }
         return push(e, v) ? kGoOn : ResultBadFormat;
     }
@@ -866,6 +903,8 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
 }
 
 }  // namespace
+
+Value unknownExtentValue() { return barrierValue(); }
 
 bool push(Evaluator* e, const Value& v) {
     if (e->depth >= kOperandStackDepth) {

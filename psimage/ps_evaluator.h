@@ -44,6 +44,7 @@ struct Evaluator {
     // arena, was made before something that may have changed any of them.
     uint32_t poisonPoolBelow;
     uint32_t poisonArenaBelow;
+    uint32_t buffersMade;  // strings made by `string`, each told apart by its number in ref.a
     uint64_t procedureTokens;
     uint32_t callDepth;
     bool dataMode;        // looking at a data procedure: anything unknown refuses it

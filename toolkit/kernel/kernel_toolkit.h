@@ -64,5 +64,7 @@ enum {
     KernelOrdinalLastSystemError = KERNEL_NAMED_ORDINAL(KernelLastSystemError, 0, 320),
     KernelOrdinalClearLastSystemError = KERNEL_NAMED_ORDINAL(KernelClearLastSystemError, 0, 321),
     KernelOrdinalTestNullFrees = KERNEL_NAMED_ORDINAL(KernelTestNullFrees, 0, 322),
-    KernelOrdinalTestStickyWriteErrors = KERNEL_NAMED_ORDINAL(KernelTestStickyWriteErrors, 4, 323)
+    KernelOrdinalTestStickyWriteErrors = KERNEL_NAMED_ORDINAL(KernelTestStickyWriteErrors, 4, 323),
+    KernelOrdinalTestPeakLiveBytes = KERNEL_NAMED_ORDINAL(KernelTestPeakLiveBytes, 0, 324),
+    KernelOrdinalTestResetPeakLiveBytes = KERNEL_NAMED_ORDINAL(KernelTestResetPeakLiveBytes, 0, 325)
 };

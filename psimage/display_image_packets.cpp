@@ -1,0 +1,233 @@
+#include "psimage/display_image_packets.h"
+
+#include "common/byte_text.h"
+#include "filter/result_codes.h"
+#include "kernel/kernel_services.h"
+#include "psimage/evaluator_steps.h"
+
+namespace {
+
+// The two procedures as the convention writes them, token for token. A name beginning with '$' stands
+// for whatever name the file uses there, the same one wherever it comes back; every other name must be
+// the operator itself, not redefined by the file.
+const char kDirectClassPacket[] =
+    "currentfile $packet readhexstring pop pop "
+    "$compression 0 eq { /$count 3 def } "
+    "{ currentfile $byte readhexstring pop 0 get /$count exch 1 add 3 mul def } ifelse "
+    "0 3 $count 1 sub { $pixels exch $packet putinterval } for "
+    "$pixels 0 $count getinterval";
+
+const char kPseudoClassPacket[] =
+    "currentfile $byte readhexstring pop 0 get /$offset exch 3 mul def "
+    "/$packet $colormap $offset 3 getinterval def "
+    "$compression 0 eq { /$count 3 def } "
+    "{ currentfile $byte readhexstring pop 0 get /$count exch 1 add 3 mul def } ifelse "
+    "0 3 $count 1 sub { $pixels exch $packet putinterval } for "
+    "$pixels 0 $count getinterval";
+
+constexpr uint32_t kMaxBindings = 8;
+
+struct Binding {
+    const uint8_t* placeholder;
+    uint32_t placeholderLength;
+    uint32_t nameId;
+};
+
+struct Match {
+    Binding bindings[kMaxBindings];
+    uint32_t count;
+};
+
+struct TokenPair {
+    Token fromTemplate;
+    Token fromFile;
+};
+
+bool sameText(const uint8_t* a, uint32_t aLength, const char* b) {
+    const uint32_t n = uint32_t(textLength(b));
+    return aLength == n && bytesEqual(a, b, n);
+}
+
+bool bind(Match* match, const Token& placeholder, uint32_t nameId) {
+    for (uint32_t i = 0; i < match->count; ++i) {
+        const Binding& b = match->bindings[i];
+        if (b.placeholderLength == placeholder.nameLength &&
+            bytesEqual(b.placeholder, placeholder.name, placeholder.nameLength))
+            return b.nameId == nameId;
+    }
+    // One name may not stand for two placeholders: the shape would then be another procedure's.
+    for (uint32_t i = 0; i < match->count; ++i) {
+        if (match->bindings[i].nameId == nameId) return false;
+    }
+    if (match->count == kMaxBindings) return false;
+    match->bindings[match->count++] = Binding{placeholder.name, placeholder.nameLength, nameId};
+    return true;
+}
+
+bool tokensAgree(Evaluator* e, const Token& want, const Token& got, Match* match) {
+    if (want.kind != got.kind) return false;
+    switch (want.kind) {
+        case TokenKind::Number:
+            return want.number.numerator == got.number.numerator && want.number.denominator == got.number.denominator;
+        case TokenKind::ExecName:
+        case TokenKind::LiteralName: {
+            uint32_t id = 0;
+            if (got.nameTooLong || !internName(&e->names, &e->arena, got.name, got.nameLength, &id)) return false;
+            if (want.nameLength > 0 && want.name[0] == '$') return bind(match, want, id);
+            return want.nameLength == got.nameLength && bytesEqual(want.name, got.name, got.nameLength) &&
+                   !e->names.entries[id].defined;
+        }
+        case TokenKind::ProcBegin:
+        case TokenKind::ProcEnd: return true;
+        default: return false;
+    }
+}
+
+// The template's placeholder names must keep their text while the match is looked at: the template is
+// static, so the bindings point into it through the token that was read last. Each binding copies the
+// placeholder's text into the arena instead.
+bool matchesTemplate(Evaluator* e, const char* text, const uint8_t* body, uint32_t length, Match* match,
+                     TokenPair* pair) {
+    ByteInput wantInput, gotInput;
+    startMemoryInput(&wantInput, reinterpret_cast<const uint8_t*>(text), uint32_t(textLength(text)));
+    startMemoryInput(&gotInput, body, length);
+    Tokenizer want, got;
+    startTokenizer(&want, &wantInput, &e->arena, 0);
+    startTokenizer(&got, &gotInput, &e->arena, 0);
+    match->count = 0;
+    const uint32_t arenaMark = e->arena.used;
+    bool agree = true;
+    for (;;) {
+        nextToken(&want, &pair->fromTemplate);
+        nextToken(&got, &pair->fromFile);
+        if (pair->fromTemplate.kind == TokenKind::End) {
+            agree = pair->fromFile.kind == TokenKind::End;
+            break;
+        }
+        if (pair->fromTemplate.kind == TokenKind::ExecName || pair->fromTemplate.kind == TokenKind::LiteralName) {
+            // Keep the placeholder's text where the next token does not overwrite it.
+            const uint32_t at = e->arena.used;
+            if (!appendBytes(&e->arena, pair->fromTemplate.name, pair->fromTemplate.nameLength)) {
+                agree = false;
+                break;
+            }
+            const uint32_t before = match->count;
+            if (!tokensAgree(e, pair->fromTemplate, pair->fromFile, match)) {
+                agree = false;
+                break;
+            }
+            if (match->count > before) match->bindings[match->count - 1].placeholder = e->arena.bytes + at;
+            continue;
+        }
+        if (!tokensAgree(e, pair->fromTemplate, pair->fromFile, match)) {
+            agree = false;
+            break;
+        }
+    }
+    releaseInput(&wantInput);
+    releaseInput(&gotInput);
+    if (!agree) e->arena.used = arenaMark;
+    return agree;
+}
+
+const Value* bound(const Evaluator* e, const Match& match, const char* placeholder) {
+    for (uint32_t i = 0; i < match.count; ++i) {
+        const Binding& b = match.bindings[i];
+        if (sameText(b.placeholder, b.placeholderLength, placeholder)) return definitionOf(e, b.nameId);
+    }
+    return nullptr;
+}
+
+bool stringOfLength(const Value* v, uint32_t* length) {
+    if (v == nullptr || v->kind != ValueKind::String) return false;
+    *length = v->ref.b;
+    return true;
+}
+
+// The procedure `{ P }`: P's definition, when it is a procedure kept whole.
+bool packetDefinition(Evaluator* e, const Value& procedure, const uint8_t** body, uint32_t* length, Token* token) {
+    if (procedure.ref.c != 0) return false;
+    ByteInput input;
+    startMemoryInput(&input, e->arena.bytes + procedure.ref.a, procedure.ref.b);
+    Tokenizer t;
+    startTokenizer(&t, &input, &e->arena, 0);
+    nextToken(&t, token);
+    uint32_t id = 0;
+    const bool oneName = token->kind == TokenKind::ExecName && !token->nameTooLong &&
+                         internName(&e->names, &e->arena, token->name, token->nameLength, &id);
+    Token after;
+    nextToken(&t, &after);
+    releaseInput(&input);
+    if (!oneName || after.kind != TokenKind::End) return false;
+    const Value* definition = definitionOf(e, id);
+    if (definition == nullptr || definition->kind != ValueKind::Procedure || definition->ref.c != 0) return false;
+    *body = e->arena.bytes + definition->ref.a;
+    *length = definition->ref.b;
+    return true;
+}
+
+int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* plan) {
+    int64_t compression = 0;
+    const Value* compressionValue = bound(e, match, "$compression");
+    uint32_t byteLength = 0, pixelsLength = 0, packetLength = 0;
+    if (compressionValue == nullptr || compressionValue->kind != ValueKind::Number ||
+        !exactInteger(compressionValue->number, &compression) || !stringOfLength(bound(e, match, "$byte"), &byteLength) ||
+        !stringOfLength(bound(e, match, "$pixels"), &pixelsLength) || byteLength != 1)
+        return ResultBadFormat;
+    const bool runs = compression != 0;
+    // The longest run, 256 pixels, must fit the string the procedure gives; else the interpreter stops.
+    if (pixelsLength < (runs ? 256u * 3u : 3u)) return ResultBadFormat;
+    if (plan->bitsPerComponent != 8 || plan->components != 3 || e->fileTainted) return ResultBadFormat;
+    FilterSpec spec = {};
+    spec.kind = FilterKind::HexPackets;
+    spec.params.packetRuns = runs;
+    spec.params.packetRowPixels = plan->width;
+    if (pseudo) {
+        const Value* colormap = bound(e, match, "$colormap");
+        if (colormap == nullptr || colormap->kind != ValueKind::String || colormap->place != StringPlace::Held ||
+            isPoisoned(e, *colormap) || colormap->ref.b < 3 || colormap->ref.b > 256 * 3 || colormap->ref.b % 3 != 0)
+            return ResultBadFormat;
+        const uint32_t entries = colormap->ref.b / 3;
+        for (uint32_t i = 0; i < colormap->ref.b; ++i) plan->lookup[i] = e->arena.bytes[colormap->ref.a + i];
+        plan->colour = ColourKind::Indexed;
+        plan->base = ColourKind::Rgb;
+        plan->hival = int32_t(entries) - 1;
+        plan->components = 1;
+        plan->decode[0] = {0, 1};
+        plan->decode[1] = {255, 1};
+        spec.params.packetBytes = 1;
+        spec.params.packetIndexLimit = int32_t(entries);
+    } else {
+        if (!stringOfLength(bound(e, match, "$packet"), &packetLength) || packetLength != 3) return ResultBadFormat;
+        spec.params.packetBytes = 3;
+    }
+    plan->sourceCount = 1;
+    SourcePlan& source = plan->sources[0];
+    source = SourcePlan{};
+    source.shape = SourceShape::Stream;
+    source.base = SourceBase::CurrentFile;
+    source.filters[0] = spec;
+    source.filterCount = 1;
+    copyText(plan->compression, runs ? "Hex runs" : "None");
+    return ResultSuccess;
+}
+
+}  // namespace
+
+int32_t planPacketProcedure(Evaluator* e, const Value& procedure, ImagePlan* plan) {
+    TokenPair* pair = static_cast<TokenPair*>(KernelAlloc(sizeof(TokenPair)));
+    if (pair == nullptr) return ResultNoMemory;
+    const uint8_t* body = nullptr;
+    uint32_t length = 0;
+    int32_t result = kNotPacketProcedure;
+    Match match = {};
+    if (packetDefinition(e, procedure, &body, &length, &pair->fromFile)) {
+        if (matchesTemplate(e, kDirectClassPacket, body, length, &match, pair)) {
+            result = planPackets(e, match, false, plan);
+        } else if (matchesTemplate(e, kPseudoClassPacket, body, length, &match, pair)) {
+            result = planPackets(e, match, true, plan);
+        }
+    }
+    KernelFree(pair);
+    return result;
+}
