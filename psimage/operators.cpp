@@ -27,6 +27,7 @@ const OperatorName kOperators[] = {
     {"languagelevel", OpLanguageLevel}, {"ge", OpGe}, {"gt", OpGt}, {"le", OpLe}, {"lt", OpLt}, {"eq", OpEq},
     {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr},
     {"readline", OpReadLine}, {"token", OpToken}, {"known", OpKnown}, {"systemdict", OpSystemDict},
+    {"scale", OpScale}, {"rotate", OpRotate}, {"concat", OpConcat}, {"setmatrix", OpSetMatrix},
 };
 
 }  // namespace

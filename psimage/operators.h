@@ -13,7 +13,7 @@ enum Operator : uint8_t {
     OpColorImage, OpImageMask, OpPut, OpAdd, OpSub, OpMul, OpIdiv, OpNeg, OpLength, OpCvx, OpCvlit,
     OpReadOnly, OpExecuteOnly, OpNoAccess, OpSetPattern, OpGRestoreAll, OpArray, OpStore, OpFlushFile,
     OpWhere, OpLanguageLevel, OpGe, OpGt, OpLe, OpLt, OpEq, OpNe, OpNot, OpAnd, OpOr, OpReadLine, OpToken,
-    OpKnown, OpSystemDict, OpCount
+    OpKnown, OpSystemDict, OpScale, OpRotate, OpConcat, OpSetMatrix, OpCount
 };
 
 // The operator a name stands for, OpNone when it is none of these.

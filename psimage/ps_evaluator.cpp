@@ -20,9 +20,9 @@ struct Arity {
 
 const Arity kArities[] = {
     {"xor", 2, 1}, {"matrix", 0, 1},
-    {"currentmatrix", 1, 1}, {"setmatrix", 1, 0}, {"moveto", 2, 0}, {"lineto", 2, 0}, {"rmoveto", 2, 0},
+    {"currentmatrix", 1, 1}, {"moveto", 2, 0}, {"lineto", 2, 0}, {"rmoveto", 2, 0},
     {"rlineto", 2, 0}, {"curveto", 6, 0}, {"rcurveto", 6, 0}, {"arc", 5, 0}, {"arcn", 5, 0},
-    {"translate", 2, 0}, {"scale", 2, 0}, {"rotate", 1, 0}, {"concat", 1, 0}, {"setlinewidth", 1, 0},
+    {"translate", 2, 0}, {"setlinewidth", 1, 0},
     {"setlinecap", 1, 0}, {"setlinejoin", 1, 0}, {"setmiterlimit", 1, 0}, {"setdash", 2, 0}, {"setflat", 1, 0},
     {"settransfer", 1, 0}, {"newpath", 0, 0}, {"closepath", 0, 0}, {"stroke", 0, 0}, {"fill", 0, 0},
     {"eofill", 0, 0}, {"clip", 0, 0}, {"eoclip", 0, 0}, {"initclip", 0, 0}, {"showpage", 0, 0},
@@ -75,6 +75,8 @@ void poisonAll(Evaluator* e) {
 
 void poison(Evaluator* e, const Value& v, uint32_t nesting) {
     if (v.kind != ValueKind::Array && v.kind != ValueKind::Dictionary && v.kind != ValueKind::String) return;
+    // An empty array holds nothing to change, and its place in the pool is the next container's.
+    if (v.kind == ValueKind::Array && v.ref.b == 0) return;
     if (e->poisonedCount >= kMaxPoisoned || nesting > 4) {
         poisonAll(e);
         return;
@@ -346,6 +348,7 @@ int32_t opRead(Evaluator* e, uint8_t op) {
 void saveGraphics(Evaluator* e) {
     if (e->graphicsDepth < kMaxGraphicsStates) {
         e->savedColourSpaces[e->graphicsDepth] = e->colourSpace;
+        e->savedAxes[e->graphicsDepth] = e->axes;
     }
     ++e->graphicsDepth;
 }
@@ -358,8 +361,10 @@ void restoreGraphics(Evaluator* e) {
     --e->graphicsDepth;
     if (e->graphicsDepth < kMaxGraphicsStates) {
         e->colourSpace = e->savedColourSpaces[e->graphicsDepth];
+        e->axes = e->savedAxes[e->graphicsDepth];
     } else {
         e->colourSpace = unknownValue();
+        e->axes.known = false;
     }
 }
 
@@ -601,6 +606,10 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
             case OpSave:
             case OpRestore:
             case OpGRestoreAll: e->colourSpace = unknownValue(); break;
+            case OpScale:
+            case OpRotate:
+            case OpConcat:
+            case OpSetMatrix: e->axes.known = false; break;
             case OpPut: poisonAll(e); break;
             default:
                 if (nameInList(text, token->nameLength, kFileReaders)) e->fileTainted = true;
@@ -736,12 +745,16 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpGRestore: restoreGraphics(e); return kGoOn;
         case OpSave: saveGraphics(e); push(e, unknownValue()); return kGoOn;
         case OpRestore: pop(e); restoreGraphics(e); return kGoOn;
-        case OpGRestoreAll: e->colourSpace = unknownValue(); e->graphicsDepth = 0; return kGoOn;
+        case OpGRestoreAll: e->colourSpace = unknownValue(); e->axes.known = false; e->graphicsDepth = 0; return kGoOn;
         case OpImage:
         case OpColorImage:
-        case OpImageMask:
+        case OpImageMask: {
             if (e->dataMode) return ResultBadFormat;
-            return planImageCall(e, op);
+            const Value matrix = imageMatrixOperand(e, op);
+            const int32_t planned = planImageCall(e, op);
+            if (planned == ResultSuccess) e->plan->rowsBottomFirst = rowsComeBottomFirst(e, matrix);
+            return planned;
+        }
         case OpPut: return opPut(e);
         case OpAdd:
         case OpSub:
@@ -772,6 +785,10 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpReadLine: return opReadLine(e);
         case OpToken: return opToken(e);
         case OpKnown: return opKnown(e);
+        case OpScale: return opScale(e);
+        case OpRotate: return opRotate(e);
+        case OpConcat: return opConcat(e);
+        case OpSetMatrix: return opSetMatrix(e);
         case OpSystemDict: {
             Value v = unknownValue();
             v.form = kSystemDictionaryForm;
@@ -988,6 +1005,7 @@ int32_t startEvaluator(Evaluator* e) {
         return ResultNoMemory;
     }
     e->colourSpace = deviceSpace(e, "DeviceGray");
+    e->axes = uprightAxes();
     return ResultSuccess;
 }
 

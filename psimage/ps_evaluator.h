@@ -10,6 +10,7 @@
 
 #include "psimage/image_plan.h"
 #include "psimage/name_table.h"
+#include "psimage/page_orientation.h"
 #include "psimage/ps_tokenizer.h"
 #include "psimage/ps_value.h"
 #include "psimage/text_arena.h"
@@ -34,6 +35,8 @@ struct Evaluator {
     uint32_t filterCount;
     Value colourSpace;
     Value savedColourSpaces[kMaxGraphicsStates];
+    PageAxes axes;
+    PageAxes savedAxes[kMaxGraphicsStates];
     uint32_t graphicsDepth;
     bool graphicsUncertain;    // a grestore past what was saved
     bool fileTainted;          // something the evaluator does not model may have read the file

@@ -126,7 +126,8 @@ void setUpBitmap(FltBitmap* bitmap, const ImagePlan& plan, const PixelLayout& la
         bitmap->paletteCount = layout.paletteCount;
         bitmap->palette = KernelCreatePalette(layout.palette, layout.paletteCount);
     }
-    bitmap->rowOrder = kRowOrderTopDown;
+    // Rows go to the host in file order; the order says where the first lies on the page.
+    bitmap->rowOrder = plan.rowsBottomFirst ? kRowOrderBottomUp : kRowOrderTopDown;
     bitmap->mode = modeOnEntry == 0 || modeOnEntry == 1 ? modeOnEntry : 0;
 }
 
