@@ -212,9 +212,9 @@ def committedCases():
         Case("graphicsmagick-eps3-rgb.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps3:{out}", "rgb.png"),
         Case("graphicsmagick-eps-grey.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps:{out}", "grey.png"),
         Case("ghostscript-eps2write-rgb.eps", "Ghostscript", PDF_CONTENT,
-             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "rgb-cairo.pdf", "PDF content"),
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "rgb-cairo.pdf"),
         Case("ghostscript-ps2write-grey.ps", "Ghostscript", PDF_CONTENT,
-             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "grey.pdf", "PDF content"),
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "grey.pdf"),
     ]
 
 

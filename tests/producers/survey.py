@@ -58,9 +58,9 @@ def extraCases():
         C("imagemagick-eps-palette.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} eps:{out}", "palette.png"),
         C("graphicsmagick-ps2-rgb.ps", "GraphicsMagick", P.DISPLAY, "gm convert {src} ps2:{out}", "rgb.png"),
         C("ghostscript-eps2write-grey.eps", "Ghostscript", P.PDF_CONTENT,
-          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "grey.pdf", "PDF content"),
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "grey.pdf"),
         C("ghostscript-ps2write-rgb.ps", "Ghostscript", P.PDF_CONTENT,
-          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "rgb-cairo.pdf", "PDF content"),
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "rgb-cairo.pdf"),
     ]
 
 
