@@ -49,6 +49,9 @@ void initSource(j_decompress_ptr) {}
 
 boolean fillInput(j_decompress_ptr info) {
     JpegDecoder* decoder = decoderOf(reinterpret_cast<j_common_ptr>(info));
+    // libjpeg asks for more only once it used every byte lent; its entropy decoder works on a copy of the
+    // source's place and leaves bytes_in_buffer stale meanwhile, so the window is used up whatever it says.
+    decoder->source.bytes_in_buffer = 0;
     returnLent(decoder);
     uint32_t size = 0;
     const uint8_t* bytes = decoder->cut ? nullptr : decoder->input.peek(decoder->input.context, &size);

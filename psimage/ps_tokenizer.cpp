@@ -262,7 +262,9 @@ bool parsePsNumber(const uint8_t* text, uint32_t length, PsNumber* number) {
             denominator *= 10;
         }
     }
-    if (numerator > kMaxNumberMagnitude * denominator) return false;
+    // numerator / denominator > kMaxNumberMagnitude, without the product that would overflow.
+    const int64_t whole = numerator / denominator;
+    if (whole > kMaxNumberMagnitude || (whole == kMaxNumberMagnitude && numerator % denominator != 0)) return false;
     *number = {negative ? -numerator : numerator, denominator};
     return true;
 }
