@@ -47,10 +47,10 @@ void returnLent(JpegDecoder* decoder) {
 
 void initSource(j_decompress_ptr) {}
 
+// libjpeg asks only once it used every byte it was lent (its own copy of bytes_in_buffer may not have
+// been written back yet), so all of them are consumed.
 boolean fillInput(j_decompress_ptr info) {
     JpegDecoder* decoder = decoderOf(reinterpret_cast<j_common_ptr>(info));
-    // libjpeg asks for more only once it used every byte lent; its entropy decoder works on a copy of the
-    // source's place and leaves bytes_in_buffer stale meanwhile, so the window is used up whatever it says.
     decoder->source.bytes_in_buffer = 0;
     returnLent(decoder);
     uint32_t size = 0;

@@ -67,9 +67,29 @@ int32_t readAscii85(FilterStage* base, uint8_t* out, uint32_t capacity, uint32_t
         uint32_t used = 0;
         uint32_t group = stage->group;
         int32_t digits = stage->digits;
+        // Kept in locals: the stores to out may alias the record, and would make every test reload it.
+        bool tilde = stage->tilde;
+        const uint8_t* data = span.data;
         while (used < span.size && made < capacity) {
-            const uint8_t byte = span.data[used];
-            if (stage->tilde) {
+            // The common case first: five digits in a row, at a group's start, with room for their bytes.
+            if (digits == 0 && !tilde && span.size - used >= 5 && capacity - made >= 4) {
+                const uint32_t d0 = uint32_t(data[used]) - '!', d1 = uint32_t(data[used + 1]) - '!';
+                const uint32_t d2 = uint32_t(data[used + 2]) - '!', d3 = uint32_t(data[used + 3]) - '!';
+                const uint32_t d4 = uint32_t(data[used + 4]) - '!';
+                const uint64_t value = (((uint64_t(d0) * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
+                // A group past 2^32 - 1 is left to the byte by byte path, which says where it failed.
+                if ((d0 < 85) & (d1 < 85) & (d2 < 85) & (d3 < 85) & (d4 < 85) & (value <= 0xFFFFFFFFu)) {
+                    out[made] = uint8_t(value >> 24);
+                    out[made + 1] = uint8_t(value >> 16);
+                    out[made + 2] = uint8_t(value >> 8);
+                    out[made + 3] = uint8_t(value);
+                    made += 4;
+                    used += 5;
+                    continue;
+                }
+            }
+            const uint8_t byte = data[used];
+            if (tilde) {
                 if (isPostScriptBlank(byte)) {
                     ++used;
                     continue;
@@ -122,7 +142,7 @@ int32_t readAscii85(FilterStage* base, uint8_t* out, uint32_t capacity, uint32_t
                 made += 4;
             } else if (byte == '~' || isPostScriptBlank(byte)) {
                 ++used;
-                stage->tilde = byte == '~';
+                tilde = byte == '~';
             } else {
                 result = ResultReadError;
                 break;
@@ -131,6 +151,7 @@ int32_t readAscii85(FilterStage* base, uint8_t* out, uint32_t capacity, uint32_t
         if (!base->finished) {
             stage->group = group;
             stage->digits = digits;
+            stage->tilde = tilde;
         }
         consumeSource(base->source, used);
         if (result != ResultSuccess) break;

@@ -31,7 +31,7 @@ int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** sta
         case FilterKind::Lzw: return openLzwStage(spec.params, stage);
         case FilterKind::Flate: return openFlateStage(stage);
         case FilterKind::Dct: return openDctStage(spec.params, source, stage);
-        case FilterKind::CcittFax: return ResultBadFormat;
+        case FilterKind::CcittFax: return openCcittFaxStage(spec.params, stage);
         case FilterKind::HexPackets: return openHexPacketStage(spec.params, stage);
     }
     return ResultBadFormat;

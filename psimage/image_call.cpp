@@ -70,14 +70,19 @@ int32_t chainOf(const Evaluator* e, const Value& file, SourcePlan* plan, bool* f
     FilterSpec reversed[kMaxChainFilters];
     int32_t count = 0;
     Value at = file;
-    *fresh = false;
+    bool anyFresh = false, allFresh = true;
     while (at.kind == ValueKind::File && at.ref.a != 0) {
         const FilterRecord& record = e->filters[at.ref.a - 1];
         if (count >= kMaxChainFilters) return ResultBadFormat;
         reversed[count++] = record.spec;
-        *fresh = *fresh || record.fresh;
+        anyFresh = anyFresh || record.fresh;
+        allFresh = allFresh && record.fresh;
         at = record.source;
     }
+    // Filters made anew on every call over one the file keeps: the kept one's state runs on from call to
+    // call, which a chain opened anew each time would lose.
+    if (anyFresh && !allFresh) return ResultBadFormat;
+    *fresh = anyFresh;
     plan->filterCount = count;
     for (int32_t i = 0; i < count; ++i) plan->filters[i] = reversed[count - 1 - i];
     if (at.kind == ValueKind::File) {
@@ -115,7 +120,7 @@ int32_t procedureSource(Evaluator* e, const Value& procedure, SourcePlan* plan) 
     if (!oneChunk || (chunk.ref.b == 0 && !chunk.executable)) return ResultBadFormat;
     plan->shape = SourceShape::Chunks;
     plan->chunkOfAnyLength = chunk.executable;
-    plan->chunkBytes = chunk.executable ? kAnyChunkBytes : chunk.ref.b;
+    plan->chunkBytes = chunk.ref.b;  // 0 for a string of unknown length: the reader takes a row a call
     plan->chunkHex = chunk.form == uint8_t(ChunkForm::Hex);
     Value file = {};
     file.kind = ValueKind::File;
@@ -271,8 +276,16 @@ int32_t planSources(Evaluator* e, const Value* sources, int32_t count, ImagePlan
     return ResultSuccess;
 }
 
+// A dictionary with a key the evaluator could not tell may hold any key at all.
+bool keysKnown(const Evaluator* e, const Value& dictionary) {
+    for (uint32_t i = 0; i < dictionary.ref.b; ++i) {
+        if (poolAt(e, dictionary.ref.a + 2 * i)->kind != ValueKind::Name) return false;
+    }
+    return !isPoisoned(e, dictionary);
+}
+
 int32_t dictionaryCall(Evaluator* e, const Value& dictionary, bool mask, ImagePlan* plan) {
-    if (isPoisoned(e, dictionary)) return ResultBadFormat;
+    if (!keysKnown(e, dictionary)) return ResultBadFormat;
     int64_t type = 0;
     if (!integerOf(dictionaryGet(e, dictionary, "ImageType"), &type) || type != 1) return ResultBadFormat;
     if (!geometryOf(dictionaryGet(e, dictionary, "Width"), dictionaryGet(e, dictionary, "Height"),
@@ -316,7 +329,7 @@ bool filterSpecFor(const Evaluator* e, const Value& name, const Value* parameter
     for (const FilterName& f : kFilterNames) {
         if (nameIs(e, name, f.full) || nameIs(e, name, f.abbreviated)) found = &f;
     }
-    if (found == nullptr || (parameters != nullptr && isPoisoned(e, *parameters))) return false;
+    if (found == nullptr || (parameters != nullptr && !keysKnown(e, *parameters))) return false;
     spec->kind = found->kind;
     spec->params = FilterParams{};
     FilterParams& p = spec->params;
@@ -341,7 +354,7 @@ int32_t planImageCall(Evaluator* e, uint8_t op) {
     *plan = ImagePlan{};
     e->outcome = ResultBadFormat;
     // A definition under an unknown name may have changed any procedure or value the call relies on.
-    if (e->definitionsUncertain || e->depth == 0) return ResultBadFormat;
+    if (e->definitionsUncertain || e->definitionsLost || e->depth == 0) return ResultBadFormat;
     const Value topValue = e->stack[e->depth - 1];
     if (op != OpColorImage && topValue.kind == ValueKind::Dictionary) {
         pop(e);

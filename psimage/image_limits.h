@@ -22,7 +22,7 @@ constexpr uint32_t kMaxCallDepth = 64;
 constexpr uint32_t kMaxNesting = 256;
 // Reader: tokens run inside the file's procedures before the file is refused (a loop of definitions
 // calling each other would otherwise never end).
-constexpr uint64_t kMaxProcedureTokens = 4 * 1000 * 1000;
+constexpr uint64_t kMaxProcedureTokens = 1000 * 1000;
 // Reader: saved graphics states whose colour space is tracked.
 constexpr uint32_t kMaxGraphicsStates = 64;
 // Every buffer the reader allocates is at most this large, checked before it is asked for.
@@ -30,5 +30,5 @@ constexpr uint32_t kMaxBufferSize = 16 * 1024 * 1024;
 // Format: image sides and components PostScript and producers use.
 constexpr int32_t kMaxImageSide = 1 << 20;
 constexpr int32_t kMaxComponents = 4;
-// Reader: the bytes read at a time for a data procedure that reads into a string the file never defined.
-constexpr uint32_t kAnyChunkBytes = 4096;
+// Reader: turns of a loop the evaluator runs (for, repeat, forall over an array); longer loops are not run.
+constexpr int64_t kMaxLoopTurns = 4096;

@@ -1,3 +1,4 @@
+// The names of a file, interned in an open-addressing table over the arena.
 #include "psimage/name_table.h"
 
 #include "filter/result_codes.h"

@@ -1,3 +1,4 @@
+// The built-in operators the evaluator knows, found by name.
 #include "psimage/operators.h"
 
 #include "common/byte_text.h"
@@ -25,7 +26,8 @@ const OperatorName kOperators[] = {
     {"noaccess", OpNoAccess}, {"setpattern", OpSetPattern}, {"grestoreall", OpGRestoreAll},
     {"array", OpArray}, {"store", OpStore}, {"flushfile", OpFlushFile}, {"where", OpWhere},
     {"languagelevel", OpLanguageLevel}, {"ge", OpGe}, {"gt", OpGt}, {"le", OpLe}, {"lt", OpLt}, {"eq", OpEq},
-    {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr},
+    {"ne", OpNe}, {"not", OpNot}, {"and", OpAnd}, {"or", OpOr}, {"astore", OpAstore}, {"aload", OpAload},
+    {"forall", OpForAll}, {"for", OpFor}, {"repeat", OpRepeat}, {"get", OpGet},
     {"readline", OpReadLine}, {"token", OpToken}, {"known", OpKnown}, {"systemdict", OpSystemDict},
     {"scale", OpScale}, {"rotate", OpRotate}, {"concat", OpConcat}, {"setmatrix", OpSetMatrix},
 };

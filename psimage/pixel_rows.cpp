@@ -1,3 +1,4 @@
+// The bitmap a plan gives and the rows turned into it, through one table per component.
 #include "psimage/pixel_rows.h"
 
 #include "filter/result_codes.h"

@@ -71,33 +71,58 @@ bool isBarrier(const Value& v) { return v.kind == ValueKind::Unknown && v.execut
 void poisonAll(Evaluator* e) {
     e->poisonPoolBelow = e->poolUsed;
     e->poisonArenaBelow = e->arena.used;
+    if (e->fileTokens != nullptr) e->poisonFileBelow = tokenizerPosition(e->fileTokens);
+}
+
+// Containers are told apart by where they start; an empty one holds nothing to change and may start
+// where the next one does.
+bool isContainer(const Value& v) {
+    return (v.kind == ValueKind::Array || v.kind == ValueKind::Dictionary || v.kind == ValueKind::String) && v.ref.b > 0;
+}
+
+// Where a container starts: in the pool, in the arena, or for a long string in the file. A string made
+// by `string` is never read for samples or colours, so it needs no name of its own.
+uint64_t containerPlace(const Value& v) {
+    if (v.kind == ValueKind::String && v.place == StringPlace::InFile) return v.ref.c | (uint64_t(1) << 63);
+    return v.ref.a;
 }
 
 void poison(Evaluator* e, const Value& v, uint32_t nesting) {
-    if (v.kind != ValueKind::Array && v.kind != ValueKind::Dictionary && v.kind != ValueKind::String) return;
+    if (!isContainer(v) || (v.kind == ValueKind::String && v.place == StringPlace::Buffer)) return;
     // An empty array holds nothing to change, and its place in the pool is the next container's.
     if (v.kind == ValueKind::Array && v.ref.b == 0) return;
     if (e->poisonedCount >= kMaxPoisoned || nesting > 4) {
         poisonAll(e);
         return;
     }
-    e->poisoned[e->poisonedCount++] = ValueRef{v.ref.a, uint32_t(v.kind), 0};
+    e->poisoned[e->poisonedCount++] = ValueRef{0, uint32_t(v.kind), containerPlace(v)};
     const uint32_t count = v.kind == ValueKind::Array ? v.ref.b : v.kind == ValueKind::Dictionary ? 2 * v.ref.b : 0;
     for (uint32_t i = 0; i < count; ++i) poison(e, e->pool[v.ref.a + i], nesting + 1);
 }
 
+int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, uint32_t nesting);
+
 // An operator the evaluator does not model: what it took and left is unknown. A file value or a
-// container within its reach may have been read or changed.
+// container within its reach may have been read or changed, a procedure within its reach run (forall,
+// repeat, stopped).
 void unknownOperator(Evaluator* e, const Arity* arity) {
     const uint32_t reach = arity != nullptr ? arity->pops : 16;
     for (uint32_t i = 0; i < reach && i < e->depth; ++i) {
-        const Value& v = e->stack[e->depth - 1 - i];
+        const Value v = e->stack[e->depth - 1 - i];
+        // What lies under an Unknown left by another such operator was in that operator's reach.
+        if (isBarrier(v)) break;
         if (v.kind == ValueKind::File) e->fileTainted = true;
+        if (v.kind == ValueKind::Procedure && arity == nullptr) {
+            if (v.ref.c != 0 || assumeBranchMayRun(e, e->arena.bytes + v.ref.a, v.ref.b, 0) != kGoOn) {
+                e->fileTainted = true;
+                e->definitionsLost = true;
+            }
+        }
         poison(e, v, 0);
     }
     if (arity != nullptr) {
         for (uint32_t i = 0; i < arity->pops; ++i) pop(e);
-        for (uint32_t i = 0; i < arity->pushes; ++i) push(e, unknownValue());
+        for (uint32_t i = 0; i < arity->pushes; ++i) push(e, unknownData());
         return;
     }
     if (e->depth > 0 && isBarrier(e->stack[e->depth - 1])) return;
@@ -158,46 +183,88 @@ bool numberOf(const Value& v, PsNumber* n) {
 // Sums and products kept exact while their parts stay small; anything else is Unknown.
 Value arithmetic(uint8_t op, const Value& a, const Value& b) {
     PsNumber x, y;
-    if (!numberOf(a, &x) || !numberOf(b, &y)) return unknownValue();
+    if (!numberOf(a, &x) || !numberOf(b, &y)) return unknownData();
     const int64_t limit = kMaxNumberMagnitude;
     if (op == OpIdiv) {
         int64_t p = 0, q = 0;
-        if (!exactInteger(x, &p) || !exactInteger(y, &q) || q == 0) return unknownValue();
+        if (!exactInteger(x, &p) || !exactInteger(y, &q) || q == 0) return unknownData();
         return numberValue(p / q, 1);
     }
     if (op == OpMul) {
         if (x.numerator > limit || x.numerator < -limit || y.numerator > (int64_t(1) << 20) ||
             y.numerator < -(int64_t(1) << 20) || x.denominator * y.denominator > 1000000000)
-            return unknownValue();
+            return unknownData();
         return numberValue(x.numerator * y.numerator, x.denominator * y.denominator);
     }
     // add, sub: to the larger denominator (both powers of ten).
     const int64_t d = x.denominator > y.denominator ? x.denominator : y.denominator;
     const int64_t xn = x.numerator * (d / x.denominator), yn = y.numerator * (d / y.denominator);
     const int64_t r = op == OpAdd ? xn + yn : xn - yn;
-    if (r > limit * d || r < -limit * d) return unknownValue();
+    if (r > limit * d || r < -limit * d) return unknownData();
     return numberValue(r, d);
 }
 
-int32_t opDef(Evaluator* e) {
+bool inFreshScope(const Evaluator* e) { return e->scopeDepth > 0 && e->scopes[e->scopeDepth - 1].fresh; }
+
+// Every definition goes through here, so that one made in a fresh dictionary can be undone at its end.
+void setDefinition(Evaluator* e, uint32_t nameId, const Value& value, bool logged) {
+    NameEntry& entry = e->names.entries[nameId];
+    if (logged && inFreshScope(e)) {
+        if (e->undoUsed >= kUndoEntries) {
+            e->definitionsLost = true;
+        } else {
+            e->undo[e->undoUsed++] = UndoEntry{nameId, entry.defined, entry.definition};
+        }
+    }
+    entry.defined = true;
+    entry.definition = value;
+    // A dictionary stored under a name is no longer one only the dictionary stack holds.
+    if (isFreshDictionary(entry.definition)) entry.definition.form = 1;
+}
+
+void beginScope(Evaluator* e, const Value& dictionary) {
+    if (e->scopeDepth >= kMaxScopes) {
+        e->definitionsLost = true;
+        return;
+    }
+    e->scopes[e->scopeDepth++] = Scope{isFreshDictionary(dictionary), e->undoUsed, e->definitionsUncertain};
+}
+
+void endScope(Evaluator* e) {
+    if (e->scopeDepth == 0) return;
+    const Scope scope = e->scopes[--e->scopeDepth];
+    if (!scope.fresh) return;
+    while (e->undoUsed > scope.undoStart) {
+        const UndoEntry& u = e->undo[--e->undoUsed];
+        NameEntry& entry = e->names.entries[u.name];
+        entry.defined = u.defined;
+        entry.definition = u.definition;
+    }
+    // What was defined under names not told went into the dictionary that is gone now.
+    e->definitionsUncertain = scope.uncertainAtBegin;
+}
+
+int32_t opDef(Evaluator* e, bool store) {
     const Value value = pop(e);
     const Value key = pop(e);
     if (key.kind != ValueKind::Name || key.executable) {
         // The file defined some name the evaluator cannot tell: any definition may now be stale.
+        // store may write any dictionary on the stack.
+        if (store) e->definitionsLost = true;
         e->definitionsUncertain = true;
         return kGoOn;
     }
-    NameEntry& entry = e->names.entries[key.ref.a];
-    entry.defined = true;
-    entry.definition = isBarrier(value) ? unknownValue() : value;
+    // store of a name defined somewhere writes that definition, which an end does not undo.
+    const bool logged = !store || !e->names.entries[key.ref.a].defined;
+    setDefinition(e, key.ref.a, isBarrier(value) ? unknownValue() : value, logged);
     return kGoOn;
 }
 
-// index, copy and roll over a stretch that holds an Unknown give Unknowns over that stretch, since the
-// values under an Unknown are not known to be where they stand.
+// index, copy and roll over a stretch that reaches an Unknown of unknown extent give Unknowns, since the
+// values under it are not known to be where they stand; any other Unknown is one value like the rest.
 bool stretchIsExact(const Evaluator* e, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        if (i >= e->depth || e->stack[e->depth - 1 - i].kind == ValueKind::Unknown) return false;
+        if (i >= e->depth || isBarrier(e->stack[e->depth - 1 - i])) return false;
     }
     return true;
 }
@@ -210,7 +277,9 @@ int32_t opIndex(Evaluator* e) {
         push(e, unknownValue());
         return kGoOn;
     }
-    push(e, e->stack[e->depth - 1 - uint32_t(k)]);
+    Value& source = e->stack[e->depth - 1 - uint32_t(k)];
+    if (isFreshDictionary(source)) source.form = 1;
+    push(e, source);
     return kGoOn;
 }
 
@@ -224,7 +293,10 @@ int32_t opCopy(Evaluator* e) {
         return kGoOn;
     }
     const uint32_t base = e->depth - uint32_t(k);
-    for (uint32_t i = 0; i < uint32_t(k); ++i) push(e, e->stack[base + i]);
+    for (uint32_t i = 0; i < uint32_t(k); ++i) {
+        if (isFreshDictionary(e->stack[base + i])) e->stack[base + i].form = 1;
+        push(e, e->stack[base + i]);
+    }
     return kGoOn;
 }
 
@@ -250,9 +322,11 @@ int32_t opRoll(Evaluator* e) {
 int32_t opExch(Evaluator* e) {
     Value* a = top(e, 0);
     Value* b = top(e, 1);
-    if (a == nullptr || b == nullptr || a->kind == ValueKind::Unknown || b->kind == ValueKind::Unknown) {
+    if (a == nullptr || b == nullptr || isBarrier(*a) || isBarrier(*b)) {
+        // An Unknown of unknown extent stays under the two, guarding what lies below it.
+        const bool barrier = (a != nullptr && isBarrier(*a)) || (b != nullptr && isBarrier(*b));
         if (a != nullptr) *a = unknownValue();
-        if (b != nullptr) *b = unknownValue();
+        if (b != nullptr) *b = barrier ? barrierValue() : unknownValue();
         if (b == nullptr) push(e, unknownValue());
         return kGoOn;
     }
@@ -392,7 +466,9 @@ int32_t opPut(Evaluator* e) {
     int64_t k = 0;
     if (container.kind == ValueKind::Array && numberOf(key, &n) && exactInteger(n, &k) && k >= 0 &&
         k < int64_t(container.ref.b)) {
-        e->pool[container.ref.a + uint32_t(k)] = isBarrier(value) ? unknownValue() : value;
+        Value stored = isBarrier(value) ? unknownValue() : value;
+        if (isFreshDictionary(stored)) stored.form = 1;
+        e->pool[container.ref.a + uint32_t(k)] = stored;
         return kGoOn;
     }
     if (container.kind == ValueKind::String && container.place == StringPlace::Held && numberOf(key, &n) &&
@@ -403,7 +479,149 @@ int32_t opPut(Evaluator* e) {
             return kGoOn;
         }
     }
+    // A name put into a dictionary the evaluator does not hold may be found through it later: the name
+    // is Unknown from now on (a value known to be data stays data). Under a key it cannot tell, any name.
+    if (container.kind == ValueKind::Unknown) {
+        if (key.kind == ValueKind::Name) {
+            const bool data = value.kind == ValueKind::Number || value.kind == ValueKind::Boolean || isUnknownData(value);
+            setDefinition(e, key.ref.a, data ? unknownData() : unknownValue(), true);
+        } else if (key.kind == ValueKind::Unknown) {
+            e->definitionsLost = true;
+        }
+    }
     poison(e, container, 0);
+    return kGoOn;
+}
+
+// n array: an array of n values not known yet, which astore may fill.
+int32_t opArray(Evaluator* e) {
+    PsNumber n;
+    int64_t k = 0;
+    if (!numberOf(pop(e), &n) || !exactInteger(n, &k) || k < 0 || k > 1024 || uint32_t(k) > kValuePoolSize - e->poolUsed) {
+        push(e, unknownData());
+        return kGoOn;
+    }
+    Value v = {};
+    v.kind = ValueKind::Array;
+    v.ref = {e->poolUsed, uint32_t(k), 0};
+    for (int64_t i = 0; i < k; ++i) e->pool[e->poolUsed++] = unknownValue();
+    push(e, v);
+    return kGoOn;
+}
+
+int32_t opAstore(Evaluator* e) {
+    const Value array = pop(e);
+    if (array.kind != ValueKind::Array || isPoisoned(e, array)) {
+        poison(e, array, 0);
+        unknownOperator(e, nullptr);
+        return kGoOn;
+    }
+    for (uint32_t i = array.ref.b; i-- > 0;) e->pool[array.ref.a + i] = pop(e);
+    push(e, array);
+    return kGoOn;
+}
+
+int32_t opAload(Evaluator* e) {
+    const Value array = pop(e);
+    if (array.kind != ValueKind::Array) {
+        unknownOperator(e, nullptr);
+        return kGoOn;
+    }
+    for (uint32_t i = 0; i < array.ref.b; ++i) push(e, e->pool[array.ref.a + i]);
+    push(e, array);
+    return kGoOn;
+}
+
+// Loops whose turns are known are run turn by turn: forall over an array, for and repeat with numbers.
+int32_t opForAll(Evaluator* e) {
+    const Value procedure = pop(e);
+    const Value array = pop(e);
+    if (procedure.kind != ValueKind::Procedure || array.kind != ValueKind::Array || isPoisoned(e, array)) {
+        push(e, array);
+        push(e, procedure);
+        unknownOperator(e, nullptr);
+        return kGoOn;
+    }
+    for (uint32_t i = 0; i < array.ref.b; ++i) {
+        push(e, e->pool[array.ref.a + i]);
+        const int32_t r = runProcedure(e, procedure);
+        if (r != kGoOn) return r;
+    }
+    return kGoOn;
+}
+
+int32_t opFor(Evaluator* e) {
+    const Value procedure = pop(e);
+    const Value limitValue = pop(e);
+    const Value stepValue = pop(e);
+    const Value startValue = pop(e);
+    PsNumber a, b, c;
+    int64_t start = 0, step = 0, limit = 0;
+    const bool known = procedure.kind == ValueKind::Procedure && numberOf(startValue, &a) && numberOf(stepValue, &b) &&
+                       numberOf(limitValue, &c) && exactInteger(a, &start) && exactInteger(b, &step) &&
+                       exactInteger(c, &limit) && step != 0;
+    const int64_t turns = !known ? -1 : step > 0 ? (limit >= start ? (limit - start) / step + 1 : 0)
+                                                 : (limit <= start ? (start - limit) / -step + 1 : 0);
+    if (turns < 0 || turns > kMaxLoopTurns) {
+        push(e, startValue);
+        push(e, stepValue);
+        push(e, limitValue);
+        push(e, procedure);
+        unknownOperator(e, nullptr);
+        return kGoOn;
+    }
+    for (int64_t i = 0; i < turns; ++i) {
+        push(e, numberValue(start + i * step, 1));
+        const int32_t r = runProcedure(e, procedure);
+        if (r != kGoOn) return r;
+    }
+    return kGoOn;
+}
+
+int32_t opRepeat(Evaluator* e) {
+    const Value procedure = pop(e);
+    const Value countValue = pop(e);
+    PsNumber n;
+    int64_t count = 0;
+    if (procedure.kind != ValueKind::Procedure || !numberOf(countValue, &n) || !exactInteger(n, &count) || count < 0 ||
+        count > kMaxLoopTurns) {
+        push(e, countValue);
+        push(e, procedure);
+        unknownOperator(e, nullptr);
+        return kGoOn;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t r = runProcedure(e, procedure);
+        if (r != kGoOn) return r;
+    }
+    return kGoOn;
+}
+
+// get of an array element or a dictionary entry the evaluator holds; anything else is Unknown.
+int32_t opGet(Evaluator* e) {
+    const Value key = pop(e);
+    const Value container = pop(e);
+    PsNumber n;
+    int64_t k = 0;
+    if (container.kind == ValueKind::Array && !isPoisoned(e, container) && numberOf(key, &n) && exactInteger(n, &k) &&
+        k >= 0 && k < int64_t(container.ref.b)) {
+        push(e, e->pool[container.ref.a + uint32_t(k)]);
+        return kGoOn;
+    }
+    if (container.kind == ValueKind::Dictionary && !isPoisoned(e, container) && key.kind == ValueKind::Name) {
+        bool keysKnown = true;
+        const Value* found = nullptr;
+        for (uint32_t i = 0; i < container.ref.b; ++i) {
+            const Value& k2 = e->pool[container.ref.a + 2 * i];
+            if (k2.kind != ValueKind::Name) keysKnown = false;
+            if (k2.kind == ValueKind::Name && k2.ref.a == key.ref.a) found = &e->pool[container.ref.a + 2 * i + 1];
+        }
+        if (keysKnown && found != nullptr) {
+            push(e, *found);
+            return kGoOn;
+        }
+    }
+    push(e, unknownValue());
     return kGoOn;
 }
 
@@ -434,7 +652,7 @@ int32_t opCompare(Evaluator* e, uint8_t op) {
         if ((op == OpEq || op == OpNe) && a.kind == ValueKind::Boolean && b.kind == ValueKind::Boolean) {
             push(e, booleanValue((a.boolean == b.boolean) == (op == OpEq)));
         } else {
-            push(e, unknownValue());
+            push(e, unknownData());
         }
         return kGoOn;
     }
@@ -456,7 +674,7 @@ int32_t opLogic(Evaluator* e, uint8_t op) {
     const Value b = pop(e);
     const Value a = op == OpNot ? booleanValue(true) : pop(e);
     if (a.kind != ValueKind::Boolean || b.kind != ValueKind::Boolean) {
-        push(e, unknownValue());
+        push(e, unknownData());
         return kGoOn;
     }
     push(e, booleanValue(op == OpNot ? !b.boolean : op == OpAnd ? a.boolean && b.boolean : a.boolean || b.boolean));
@@ -496,12 +714,25 @@ int32_t opKnown(Evaluator* e) {
     return kGoOn;
 }
 
+int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length);
+
+// Running a value the evaluator does not know, which may be a procedure: whatever a procedure can do may
+// have happened.
+int32_t runUnknown(Evaluator* e, const Value& v) {
+    if (isUnknownData(v)) return push(e, v) ? kGoOn : ResultBadFormat;
+    if (e->dataMode) return ResultBadFormat;
+    unknownOperator(e, nullptr);
+    e->fileTainted = true;
+    e->definitionsLost = true;
+    e->colourSpace = unknownValue();
+    poisonAll(e);
+    return kGoOn;
+}
+
 int32_t runValueIfProcedure(Evaluator* e, const Value& v) {
     if (v.kind == ValueKind::Procedure) return runProcedure(e, v);
-    if (v.kind == ValueKind::Unknown) {
-        unknownOperator(e, nullptr);
-        return kGoOn;
-    }
+    if (v.kind == ValueKind::Operator) return runOperator(e, uint8_t(v.ref.a), nullptr, 0);
+    if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
     return push(e, v) ? kGoOn : ResultBadFormat;
 }
 
@@ -515,26 +746,31 @@ bool nameInList(const uint8_t* text, uint32_t length, const char* const* list) {
 
 const char* const kFileReaders[] = {"readline", "read", "token", "bytesavailable", "setfileposition", "closefile",
                                     "resetfile", nullptr};
-const char* const kContainerWriters[] = {"putinterval", "astore", "copy", "getinterval", nullptr};
+const char* const kContainerWriters[] = {"putinterval", "copy", "getinterval", nullptr};
 
 // A branch that may or may not run: whatever it could change becomes unknown. Names it may define are
 // Unknown afterwards; a read of the file makes the data's place unknown; a colour operator the colour
 // space. Procedures it calls are looked into the same way.
 int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, uint32_t nesting) {
-    if (nesting > 8) {
+    if (nesting > kMaxBranchNesting) {
         e->fileTainted = true;
-        e->definitionsUncertain = true;
+        e->definitionsLost = true;
         return kGoOn;
     }
     ByteInput input;
     startMemoryInput(&input, body, length);
     Tokenizer t;
     startTokenizer(&t, &input, &e->arena, 0);
-    Token* token = static_cast<Token*>(KernelAlloc(sizeof(Token)));
-    if (token == nullptr) return ResultNoMemory;
-    bool defines = false;
-    const uint32_t firstLiteral = e->poolUsed;  // literal names met, kept for a while at the pool's end
+    Token* token = &e->tokens[e->callDepth + 1 + nesting];
+    uint32_t defines = 0;
+    bool stores = false;
+    constexpr uint32_t kMaxBranchLiterals = 64;
+    uint32_t literalNames[kMaxBranchLiterals];
     uint32_t literals = 0;
+    // Containers the branch names: what a put in it could reach, beside the stack.
+    uint32_t namedContainers[kMaxBranchLiterals];
+    uint32_t containers = 0;
+    bool writes = false;
     int32_t result = kGoOn;
     for (;;) {
         nextToken(&t, token);
@@ -563,30 +799,40 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
         }
         NameEntry& entry = e->names.entries[id];
         if (token->kind == TokenKind::LiteralName) {
-            if (e->poolUsed + 1 >= kValuePoolSize) {
-                e->definitionsUncertain = true;
+            if (literals >= kMaxBranchLiterals) {
+                e->definitionsLost = true;
             } else {
-                e->pool[e->poolUsed++].ref.a = id;
-                ++literals;
+                literalNames[literals++] = id;
             }
             continue;
         }
         if (entry.defined) {
+            if (isContainer(entry.definition)) {
+                if (containers < kMaxBranchLiterals) {
+                    namedContainers[containers++] = id;
+                } else {
+                    poisonAll(e);
+                }
+            }
             if (entry.definition.kind == ValueKind::Procedure && entry.definition.ref.c == 0) {
                 result = assumeBranchMayRun(e, e->arena.bytes + entry.definition.ref.a, entry.definition.ref.b,
                                             nesting + 1);
                 if (result != kGoOn) break;
-            } else if (entry.definition.kind == ValueKind::Unknown || entry.definition.kind == ValueKind::Operator) {
+            } else if ((entry.definition.kind == ValueKind::Unknown && !isUnknownData(entry.definition)) ||
+                       entry.definition.kind == ValueKind::Operator) {
                 e->fileTainted = true;
                 e->colourSpace = unknownValue();
-                defines = true;
+                e->definitionsLost = true;
             }
             continue;
         }
         const uint8_t* text = token->name;
         switch (entry.builtIn) {
-            case OpDef:
-            case OpStore: defines = true; break;
+            case OpDef: ++defines; break;
+            case OpStore:
+                ++defines;
+                stores = true;
+                break;
             case OpCurrentFile:
             case OpReadHexString:
             case OpReadString:
@@ -610,22 +856,24 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
             case OpRotate:
             case OpConcat:
             case OpSetMatrix: e->axes.known = false; break;
-            case OpPut: poisonAll(e); break;
+            case OpPut:
+            case OpAstore: writes = true; break;
             default:
                 if (nameInList(text, token->nameLength, kFileReaders)) e->fileTainted = true;
-                if (nameInList(text, token->nameLength, kContainerWriters)) poisonAll(e);
+                if (nameInList(text, token->nameLength, kContainerWriters)) writes = true;
                 break;
         }
     }
-    KernelFree(token);
-    if (defines) {
-        for (uint32_t i = 0; i < literals; ++i) {
-            NameEntry& entry = e->names.entries[e->pool[firstLiteral + i].ref.a];
-            entry.defined = true;
-            entry.definition = unknownValue();
-        }
+    if (defines > 0) {
+        for (uint32_t i = 0; i < literals; ++i) setDefinition(e, literalNames[i], unknownValue(), true);
     }
-    e->poolUsed = firstLiteral;
+    // More definitions than names written in the branch: some take their names from elsewhere.
+    if (defines > literals) e->definitionsUncertain = true;
+    if (stores) e->definitionsLost = true;
+    if (writes) {
+        for (uint32_t i = 0; i < containers; ++i) poison(e, e->names.entries[namedContainers[i]].definition, 0);
+        for (uint32_t i = 0; i < 16 && i < e->depth; ++i) poison(e, e->stack[e->depth - 1 - i], 0);
+    }
     return result;
 }
 
@@ -675,8 +923,8 @@ bool allowedInDataProcedure(uint8_t op) {
 int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length) {
     if (e->dataMode && !allowedInDataProcedure(op)) return ResultBadFormat;
     switch (op) {
-        case OpDef:
-        case OpStore: return opDef(e);
+        case OpDef: return opDef(e, false);
+        case OpStore: return opDef(e, true);
         case OpBind:
         case OpCvx:
         case OpReadOnly:
@@ -690,7 +938,8 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpExch: return opExch(e);
         case OpPop: return opPop(e);
         case OpDup: {
-            const Value* v = top(e, 0);
+            Value* v = top(e, 0);
+            if (v != nullptr && isFreshDictionary(*v)) v->form = 1;
             push(e, v != nullptr && !isBarrier(*v) ? *v : unknownValue());
             return kGoOn;
         }
@@ -703,11 +952,17 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
             if (e->depth > 0) --e->depth;
             return kGoOn;
         case OpMark: push(e, markValue()); return kGoOn;
-        case OpBegin: pop(e); return kGoOn;
-        case OpEnd: return kGoOn;
-        case OpDict: pop(e); push(e, unknownValue()); return kGoOn;
+        case OpBegin: beginScope(e, pop(e)); return kGoOn;
+        case OpEnd: endScope(e); return kGoOn;
+        case OpDict: {
+            pop(e);
+            Value fresh = unknownData();
+            fresh.form = 2;
+            push(e, fresh);
+            return kGoOn;
+        }
         case OpCurrentDict:
-        case OpUserDict: push(e, unknownValue()); return kGoOn;
+        case OpUserDict: push(e, unknownData()); return kGoOn;
         case OpTrue: push(e, booleanValue(true)); return kGoOn;
         case OpFalse: push(e, booleanValue(false)); return kGoOn;
         case OpNull: {
@@ -717,7 +972,13 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
             return kGoOn;
         }
         case OpString: return opString(e);
-        case OpArray: pop(e); push(e, unknownValue()); return kGoOn;
+        case OpArray: return opArray(e);
+        case OpAstore: return opAstore(e);
+        case OpAload: return opAload(e);
+        case OpForAll: return opForAll(e);
+        case OpFor: return opFor(e);
+        case OpRepeat: return opRepeat(e);
+        case OpGet: return opGet(e);
         case OpCurrentFile: {
             Value v = {};
             v.kind = ValueKind::File;
@@ -743,7 +1004,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         case OpSetPattern: pop(e); e->colourSpace = unknownValue(); return kGoOn;
         case OpGSave: saveGraphics(e); return kGoOn;
         case OpGRestore: restoreGraphics(e); return kGoOn;
-        case OpSave: saveGraphics(e); push(e, unknownValue()); return kGoOn;
+        case OpSave: saveGraphics(e); push(e, unknownData()); return kGoOn;
         case OpRestore: pop(e); restoreGraphics(e); return kGoOn;
         case OpGRestoreAll: e->colourSpace = unknownValue(); e->axes.known = false; e->graphicsDepth = 0; return kGoOn;
         case OpImage:
@@ -767,7 +1028,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         }
         case OpNeg: {
             const Value a = pop(e);
-            push(e, a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownValue());
+            push(e, a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownData());
             return kGoOn;
         }
         case OpLength: return opLength(e);
@@ -810,11 +1071,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
         if (v.kind == ValueKind::Operator) {
             return runOperator(e, uint8_t(v.ref.a), e->arena.bytes + entry.arenaOffset, entry.length);
         }
-        if (v.kind == ValueKind::Unknown) {
-            if (e->dataMode) return ResultBadFormat;
-            unknownOperator(e, nullptr);
-            return kGoOn;
-        }
+        if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
         // A name defined as an executable name (what `token` gives for `true` on a parameter line) runs
         // that name.
         if (v.kind == ValueKind::Name && v.executable && v.ref.a != id) {
@@ -827,7 +1084,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
         return push(e, v) ? kGoOn : ResultBadFormat;
     }
     // The file's own definitions could have been made under a name the evaluator could not tell.
-    if (e->definitionsUncertain && e->dataMode) return ResultBadFormat;
+    if ((e->definitionsUncertain || e->definitionsLost) && e->dataMode) return ResultBadFormat;
     if (e->dataMode && entry.builtIn == OpNone) {
         // A string the file never defined, read into by a data procedure (files the letter reads do
         // this): its length is unknown, which one source read as a stream does not need.
@@ -841,8 +1098,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
 }
 
 int32_t runTokens(Evaluator* e, Tokenizer* t) {
-    Token* token = static_cast<Token*>(KernelAlloc(sizeof(Token)));
-    if (token == nullptr) return ResultNoMemory;
+    Token* token = &e->tokens[e->callDepth];
     int32_t result = kGoOn;
     while (result == kGoOn) {
         nextToken(t, token);
@@ -915,7 +1171,6 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
             case TokenKind::DictEnd: result = endDictionary(e); break;
         }
     }
-    KernelFree(token);
     return result;
 }
 
@@ -959,22 +1214,25 @@ bool nameIs(const Evaluator* e, const Value& v, const char* text) {
 }
 
 bool isPoisoned(const Evaluator* e, const Value& v) {
-    if (v.kind != ValueKind::Array && v.kind != ValueKind::Dictionary && v.kind != ValueKind::String) return false;
-    if (v.kind == ValueKind::String ? v.place == StringPlace::Held && v.ref.a < e->poisonArenaBelow
-                                    : v.ref.a < e->poisonPoolBelow)
+    if (!isContainer(v)) return false;
+    if (v.kind != ValueKind::String ? v.ref.a < e->poisonPoolBelow
+        : v.place == StringPlace::Held  ? v.ref.a < e->poisonArenaBelow
+                                        : v.place == StringPlace::InFile && v.ref.c < e->poisonFileBelow)
         return true;
     for (uint32_t i = 0; i < e->poisonedCount; ++i) {
-        if (e->poisoned[i].a == v.ref.a && e->poisoned[i].b == uint32_t(v.kind)) return true;
+        if (e->poisoned[i].c == containerPlace(v) && e->poisoned[i].b == uint32_t(v.kind)) return true;
     }
     return false;
 }
 
 const Value* dictionaryGet(const Evaluator* e, const Value& dictionary, const char* key) {
+    // A key given twice holds its last value, as << >> stores them one after another.
+    const Value* found = nullptr;
     for (uint32_t i = 0; i < dictionary.ref.b; ++i) {
         const Value& k = e->pool[dictionary.ref.a + 2 * i];
-        if (nameIs(e, k, key)) return &e->pool[dictionary.ref.a + 2 * i + 1];
+        if (nameIs(e, k, key)) found = &e->pool[dictionary.ref.a + 2 * i + 1];
     }
-    return nullptr;
+    return found;
 }
 
 int32_t runProcedure(Evaluator* e, const Value& procedure) {
@@ -999,7 +1257,9 @@ int32_t startEvaluator(Evaluator* e) {
     *e = Evaluator{};
     e->pool = static_cast<Value*>(KernelAlloc(kValuePoolSize * sizeof(Value)));
     e->stack = static_cast<Value*>(KernelAlloc(kOperandStackDepth * sizeof(Value)));
-    if (e->pool == nullptr || e->stack == nullptr || startTextArena(&e->arena, kTextArenaSize) != ResultSuccess ||
+    e->undo = static_cast<UndoEntry*>(KernelAlloc(kUndoEntries * sizeof(UndoEntry)));
+    e->tokens = static_cast<Token*>(KernelAlloc(kTokenSlots * sizeof(Token)));
+    if (e->pool == nullptr || e->stack == nullptr || e->undo == nullptr || e->tokens == nullptr || startTextArena(&e->arena, kTextArenaSize) != ResultSuccess ||
         startNameTable(&e->names) != ResultSuccess) {
         releaseEvaluator(e);
         return ResultNoMemory;
@@ -1012,6 +1272,10 @@ int32_t startEvaluator(Evaluator* e) {
 void releaseEvaluator(Evaluator* e) {
     if (e->pool != nullptr) KernelFree(e->pool);
     if (e->stack != nullptr) KernelFree(e->stack);
+    if (e->undo != nullptr) KernelFree(e->undo);
+    if (e->tokens != nullptr) KernelFree(e->tokens);
+    e->undo = nullptr;
+    e->tokens = nullptr;
     releaseTextArena(&e->arena);
     releaseNameTable(&e->names);
     e->pool = nullptr;

@@ -17,6 +17,25 @@
 
 constexpr uint32_t kMaxFilterRecords = 64;
 constexpr uint32_t kMaxPoisoned = 64;
+constexpr uint32_t kMaxScopes = 64;
+constexpr uint32_t kUndoEntries = 4096;
+// Branches are looked into to this depth; a token each, beside one for each procedure being run.
+constexpr uint32_t kMaxBranchNesting = 8;
+constexpr uint32_t kTokenSlots = kMaxCallDepth + kMaxBranchNesting + 2;
+
+// A dictionary begun on the dictionary stack. Definitions made while a dictionary `dict` had just made
+// is on top go into it and are gone at its `end`; they are undone from the log then.
+struct Scope {
+    bool fresh;
+    uint32_t undoStart;
+    bool uncertainAtBegin;
+};
+
+struct UndoEntry {
+    uint32_t name;
+    bool defined;
+    Value definition;
+};
 
 struct FilterRecord {
     Value source;  // a File value (currentfile, or another filter), or a String
@@ -40,13 +59,20 @@ struct Evaluator {
     uint32_t graphicsDepth;
     bool graphicsUncertain;    // a grestore past what was saved
     bool fileTainted;          // something the evaluator does not model may have read the file
-    bool definitionsUncertain; // a definition under a name the evaluator could not tell
-    ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed (ref.a, kind in b)
+    bool definitionsUncertain; // a definition under a name the evaluator could not tell, in the current dictionary
+    bool definitionsLost;      // the same anywhere (store, a procedure not known, the undo log full)
+    Scope scopes[kMaxScopes];
+    uint32_t scopeDepth;
+    UndoEntry* undo;           // kUndoEntries, kernel block
+    uint32_t undoUsed;
+    Token* tokens;             // one for each level of procedures and branches looked into, kernel block
+    ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed: kind in b, place in c
     uint32_t poisonedCount;
     // Every array and dictionary below this place in the pool, and every string below this place in the
     // arena, was made before something that may have changed any of them.
     uint32_t poisonPoolBelow;
     uint32_t poisonArenaBelow;
+    uint64_t poisonFileBelow;  // long strings read again from the file, by their place there
     uint32_t buffersMade;  // strings made by `string`, each told apart by its number in ref.a
     uint64_t procedureTokens;
     uint32_t callDepth;

@@ -1,3 +1,4 @@
+// PostScript tokens: blanks and comments skipped, strings decoded, numbers read as exact fractions.
 #include "psimage/ps_tokenizer.h"
 
 namespace {
@@ -262,9 +263,7 @@ bool parsePsNumber(const uint8_t* text, uint32_t length, PsNumber* number) {
             denominator *= 10;
         }
     }
-    // numerator / denominator > kMaxNumberMagnitude, without the product that would overflow.
-    const int64_t whole = numerator / denominator;
-    if (whole > kMaxNumberMagnitude || (whole == kMaxNumberMagnitude && numerator % denominator != 0)) return false;
+    if (numerator / denominator > kMaxNumberMagnitude) return false;
     *number = {negative ? -numerator : numerator, denominator};
     return true;
 }

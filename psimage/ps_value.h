@@ -57,6 +57,18 @@ inline Value unknownValue() {
     return v;
 }
 
+// An Unknown that an operator of known results left: a number, a boolean, a dictionary, never a
+// procedure, so running it is pushing it (form 1; form 2: a dictionary `dict` has just made, that nothing
+// else holds yet).
+inline Value unknownData() {
+    Value v = unknownValue();
+    v.form = 1;
+    return v;
+}
+
+inline bool isUnknownData(const Value& v) { return v.kind == ValueKind::Unknown && v.form != 0; }
+inline bool isFreshDictionary(const Value& v) { return v.kind == ValueKind::Unknown && v.form == 2; }
+
 inline Value numberValue(int64_t numerator, int64_t denominator) {
     Value v = {};
     v.kind = ValueKind::Number;

@@ -1,3 +1,4 @@
+// The arena of a reading: one kernel block filled from the front.
 #include "psimage/text_arena.h"
 
 #include "filter/result_codes.h"

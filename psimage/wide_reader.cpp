@@ -1,3 +1,4 @@
+// fltInfoEx and fltLoadEx: where the PostScript lies, its image call evaluated, its rows delivered.
 #include "psimage/wide_reader.h"
 
 #include "common/byte_text.h"
@@ -10,12 +11,9 @@
 #include "psimage/pixel_rows.h"
 #include "psimage/ps_evaluator.h"
 #include "psimage/sample_reader.h"
+#include "psread/reading_limits.h"
 
 namespace {
-
-constexpr int32_t kOpenBinary = 0x8000;
-constexpr int32_t kPermissionRead = 0x100;
-constexpr uint32_t kPreviewBufferSize = 5000;  // what the preview branch takes over and releases
 
 const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
@@ -42,7 +40,7 @@ struct SessionGuard {
 // of neither kind.
 bool postScriptPlace(int32_t file, uint64_t* start, uint64_t* limit, bool* binary) {
     uint8_t head[kBinaryHeaderSize];
-    KernelSeek(file, 0, 0);
+    KernelSeek(file, 0, kSeekFromStart);
     if (KernelRead(file, head, sizeof head) < int32_t(sizeof head)) return false;
     *binary = bytesEqual(head, kBinaryMagic, sizeof kBinaryMagic);
     if (*binary) {
@@ -62,7 +60,7 @@ int32_t evaluateFile(SessionGuard* guard, int32_t file, uint64_t start, uint64_t
     session->evaluatorStarted = false;
     session->input = ByteInput{};
     guard->session = session;
-    if (KernelSeek(file, int32_t(start), 0) != int32_t(start)) return ResultNotRecognized;
+    if (KernelSeek(file, int32_t(start), kSeekFromStart) != int32_t(start)) return ResultNotRecognized;
     int32_t r = startFileInput(&session->input, file, kImageReadBufferSize);
     if (r != ResultSuccess) return r;
     r = startEvaluator(&session->evaluator);
@@ -91,11 +89,11 @@ void describe(const ImagePlan& plan, FltFileInfo* info) {
     copyText(info->compression, plan.compression);
 }
 
-// The letter's identification, for the preview branch: it takes a buffer it releases itself.
+// The preview branch, as the first pair enters it: with the statement buffer, which it releases.
 int32_t identifyPreviewOf(FltInfoRequest* request) {
-    char* buffer = static_cast<char*>(KernelAlloc(kPreviewBufferSize));
+    char* buffer = static_cast<char*>(KernelAlloc(kStatementBufferSize));
     if (buffer == nullptr) return ResultNoMemory;
-    KernelSeek(request->fileHandle, 0, 0);
+    KernelSeek(request->fileHandle, 0, kSeekFromStart);
     if (KernelRead(request->fileHandle, buffer, kBinaryHeaderSize) < int32_t(kBinaryHeaderSize)) {
         KernelFree(buffer);
         return ResultNotRecognized;
@@ -164,18 +162,31 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
     // Every buffer's size is checked before it is asked for.
     if (sampleBytes > kMaxBufferSize || rowBytes > kMaxBufferSize) return ResultBadFormat;
 
+    // Data procedures reading straight from the file read no further than the section's end, as an
+    // interpreter given the section alone would; a stream's filters are checked after every row.
+    const uint64_t fileBytesLeft = binary ? (limit > plan.dataOffset ? limit - plan.dataOffset : 0) : UINT64_MAX;
     r = openSampleReader(&buffers.reader, &plan, &guard.session->input, request->fileName,
-                         guard.session->evaluator.arena.bytes);
+                         guard.session->evaluator.arena.bytes, fileBytesLeft);
     if (r != ResultSuccess) return r;
-    buffers.samples = static_cast<uint8_t*>(KernelAlloc(uint32_t(sampleBytes)));
     buffers.row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBytes)));
-    if (buffers.samples == nullptr || buffers.row == nullptr) return ResultNoMemory;
+    if (buffers.row == nullptr) return ResultNoMemory;
+    // Samples the bitmap takes as they are are read straight into the row handed over.
+    const bool asTheyAre = buffers.converter.identity && sampleBytes <= rowBytes;
+    if (!asTheyAre) {
+        buffers.samples = static_cast<uint8_t*>(KernelAlloc(uint32_t(sampleBytes)));
+        if (buffers.samples == nullptr) return ResultNoMemory;
+    }
+    uint8_t* samples = asTheyAre ? buffers.row : buffers.samples;
     setUpBitmap(bitmap, plan, layout);
 
+    const ByteInput& input = guard.session->input;
     for (int32_t rowIndex = 0; rowIndex < plan.height; ++rowIndex) {
-        r = readSampleRow(&buffers.reader, buffers.samples);
+        r = readSampleRow(&buffers.reader, samples);
         if (r != ResultSuccess) return r;
-        convertRow(&buffers.converter, buffers.samples, uint32_t(planeRowBytes), buffers.row);
+        // In a binary-header file the image's data end with its PostScript section: bytes of the preview
+        // are never samples.
+        if (binary && uint64_t(KernelSeek(buffers.file, 0, kSeekFromCurrent)) - (input.end - input.start) > limit) return ResultReadError;
+        if (!asTheyAre) convertRow(&buffers.converter, samples, uint32_t(planeRowBytes), buffers.row);
         const int32_t accepted = request->rowCallback(request->userData, bitmap, buffers.row,
                                                       rowFlagsFor(rowIndex, plan.height), rowIndex, 1,
                                                       request->rowCallbackArg);

@@ -6,6 +6,8 @@
 // it has read its one string and left just that.
 #include "psread/data_procedures.h"
 
+#include <cstdint>
+
 #include "common/byte_text.h"
 #include "psread/reading_limits.h"
 
@@ -23,17 +25,43 @@ bool isDelimiter(char c) {
     return c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' || c == '<' || c == '>';
 }
 
-bool nextWord(const char** cursor, Word* word) {
+// Whether p stands before end; a null end is the text's zero alone.
+bool before(const char* p, const char* end) { return (end == nullptr || p < end) && *p != '\0'; }
+
+// The next word before end (null: up to the text's zero). A string, «(...)» with its nesting and
+// escapes or «<...>», is one word, so that what it holds is never taken for a name or an operator.
+bool nextWordBefore(const char** cursor, const char* end, Word* word) {
     const char* p = *cursor;
-    while (isBlank(*p)) ++p;
-    if (*p == '\0') return false;
+    while (before(p, end) && isBlank(*p)) ++p;
+    if (!before(p, end)) return false;
     const char* start = p++;
-    if (!isDelimiter(*start)) {
-        while (*p != '\0' && !isBlank(*p) && !isDelimiter(*p) && *p != '/') ++p;
+    if (*start == '(') {
+        for (int32_t depth = 1; before(p, end) && depth > 0; ++p) {
+            if (*p == '\\' && before(p + 1, end)) {
+                ++p;
+            } else if (*p == '(') {
+                ++depth;
+            } else if (*p == ')') {
+                --depth;
+            }
+        }
+    } else if (*start == '<' && before(p, end) && *p == '<') {
+        ++p;
+    } else if (*start == '<') {
+        while (before(p, end) && *p != '>') ++p;
+        if (before(p, end)) ++p;
+    } else if (!isDelimiter(*start)) {
+        while (before(p, end) && !isBlank(*p) && !isDelimiter(*p) && *p != '/') ++p;
     }
     *word = {start, int32_t(p - start)};
     *cursor = p;
     return true;
+}
+
+bool nextWord(const char** cursor, Word* word) { return nextWordBefore(cursor, nullptr, word); }
+
+bool isString(Word word) {
+    return word.start[0] == '(' || (word.start[0] == '<' && !(word.length == 2 && word.start[1] == '<'));
 }
 
 bool wordIs(Word word, const char* text) { return textIsRun(text, word.start, word.length); }
@@ -59,15 +87,24 @@ bool namesDecodeFilter(Word word) {
     return false;
 }
 
-// Whether the statement or any definition it reaches, each followed once, names a decode filter or
-// calls readstring, which reads binary bytes unless the file defines a procedure of that name.
-bool readsThroughOtherThanHex(const char* statement, const DefinitionTable* table) {
+// Whether the data source, the words from source to end, or any definition they reach, each followed
+// once, names a decode filter or calls readstring, which reads binary bytes unless the file defines a
+// procedure of that name. Strings are data, except a string made a name by «cvn».
+bool readsThroughOtherThanHex(const char* source, const char* end, const DefinitionTable* table) {
     bool entered[kMaxDefinitions] = {};
     int32_t pending[kMaxDefinitions];
     int32_t pendingCount = 0;
-    for (const char* text = statement;;) {
+    for (const char* text = source;;) {
         Word word;
-        while (nextWord(&text, &word)) {
+        while (nextWordBefore(&text, end, &word)) {
+            if (isString(word)) {
+                const char* after = text;
+                Word next;
+                if (word.start[0] != '(' || word.length < 3 || !nextWordBefore(&after, end, &next) ||
+                    !wordIs(next, "cvn"))
+                    continue;
+                word = {word.start + 1, word.length - 2};
+            }
             if (namesDecodeFilter(word)) return true;
             // A literal name is data, not a call.
             if (word.start[0] == '/') continue;
@@ -83,7 +120,26 @@ bool readsThroughOtherThanHex(const char* statement, const DefinitionTable* tabl
         }
         if (pendingCount == 0) return false;
         text = definitionBody(table->entries[pending[--pendingCount]]);
+        end = nullptr;
     }
+}
+
+// Whether the data source ending at end is the file itself, «currentfile» or a name defined as it
+// through one-word definitions, whose samples are binary bytes.
+bool isTheFileItself(const char* source, const char* end, const DefinitionTable* table) {
+    Word last = {nullptr, 0};
+    Word word;
+    for (const char* text = source; nextWordBefore(&text, end, &word);) last = word;
+    if (last.start == nullptr) return false;
+    for (int32_t lookups = 0; lookups <= table->count; ++lookups) {
+        if (wordIs(last, "currentfile")) return true;
+        const int32_t found = definitionOf(table, last);
+        if (found < 0) return false;
+        const char* body = definitionBody(table->entries[found]);
+        Word more;
+        if (!nextWord(&body, &last) || nextWord(&body, &more)) return false;
+    }
+    return false;
 }
 
 // A number, or a name that comes down to one through one-word definitions; 0 for anything else.
@@ -229,22 +285,69 @@ uint32_t unitOfPlanes(const CallTail& tail, int32_t planes, const DefinitionTabl
     return commonUnit(words, count, planes, table);
 }
 
+// The call's data source: the words between the matrix's closing bracket and the call, in text of
+// length characters. The call is its last word, «image», or «colorimage» with the two words in front
+// of it; where the text ends otherwise (the input ended, or it is a procedure's call site), the last
+// word is left out when leaveLast says so. Without a bracket the source runs from the text's start.
+struct SourceSpan {
+    const char* start;
+    const char* end;
+    bool bracketed;
+};
+
+SourceSpan dataSourceIn(const char* text, int32_t length, bool leaveLast) {
+    const char* end = text + length;
+    const char* afterBracket = nullptr;
+    const char* starts[3] = {nullptr, nullptr, nullptr};
+    Word last = {nullptr, 0};
+    Word word;
+    for (const char* cursor = text; nextWordBefore(&cursor, end, &word);) {
+        if (wordIs(word, "]")) afterBracket = cursor;
+        starts[2] = starts[1];
+        starts[1] = starts[0];
+        starts[0] = word.start;
+        last = word;
+    }
+    const char* sourceEnd = end;
+    if (last.start != nullptr && wordIs(last, "image")) {
+        sourceEnd = starts[0];
+    } else if (last.start != nullptr && wordIs(last, "colorimage")) {
+        sourceEnd = starts[2] != nullptr ? starts[2] : text;
+    } else if (last.start != nullptr && leaveLast) {
+        sourceEnd = starts[0];
+    }
+    const char* start = afterBracket != nullptr ? afterBracket : text;
+    return {start, start < sourceEnd ? sourceEnd : start, afterBracket != nullptr};
+}
+
 }  // namespace
 
-ImageDataForm examineImageData(const char* statement, const char* callText, int32_t components,
+ImageDataForm examineImageData(const char* statement, int32_t siteLength, const char* callText, int32_t components,
                                const DefinitionTable* table) {
     ImageDataForm form = kPlainHexData;
-    if (readsThroughOtherThanHex(statement, table)) {
+    // A body that takes its data source from the stack has it at the call site, in front of its name.
+    SourceSpan source = dataSourceIn(callText, textLength(callText), false);
+    if (!source.bracketed && siteLength > 0) source = dataSourceIn(statement, siteLength, true);
+    if (readsThroughOtherThanHex(source.start, source.end, table)) {
         form.undecodable = true;
         return form;
     }
     CallTail tail;
     takeTail(callText, &tail);
-    // «true» in front of the count: one procedure per component.
-    if (components <= 1 || !tail.holds(2) || !wordIs(tail.fromEnd(0), "colorimage") || !wordIs(tail.fromEnd(2), "true"))
+    // «true» in front of the count: one procedure per component, as many as the count's word says.
+    const bool planes = components > 1 && tail.holds(2) && wordIs(tail.fromEnd(0), "colorimage") &&
+                        wordIs(tail.fromEnd(2), "true");
+    if (!planes) {
+        form.undecodable = isTheFileItself(source.start, source.end, table);
         return form;
-    form.sources = components;
-    form.unitBytes = unitOfPlanes(tail, components, table);
+    }
+    const Word count = tail.fromEnd(1);
+    if (!wordIs(count, "3") && !wordIs(count, "4")) {
+        form.undecodable = true;
+        return form;
+    }
+    form.sources = wordIs(count, "3") ? 3 : 4;
+    form.unitBytes = unitOfPlanes(tail, form.sources, table);
     form.undecodable = form.unitBytes == 0;
     return form;
 }

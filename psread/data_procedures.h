@@ -21,6 +21,8 @@ constexpr ImageDataForm kPlainHexData = {false, 1, 0};
 
 // Examines the image call. statement is the statement that made the call, as the file gave it;
 // callText is what the image search left of it (or of the body it entered): the call's operands and
-// procedures, ending in the call word; components is the call's count. Names are followed through table.
-ImageDataForm examineImageData(const char* statement, const char* callText, int32_t components,
+// procedures, ending in the call word; siteLength is where the search first entered a body in the
+// statement (0: none); components is the call's count. Only the call's data source is examined, and
+// the definitions it reaches; names are followed through table.
+ImageDataForm examineImageData(const char* statement, int32_t siteLength, const char* callText, int32_t components,
                                const DefinitionTable* table);

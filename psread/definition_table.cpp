@@ -6,8 +6,6 @@
 
 namespace {
 
-// The text cut off a definition: its blank and "def".
-constexpr int32_t kDefinitionTailLength = 4;
 // "bind def" or "load def", which must be followed by at least two more characters.
 constexpr int32_t kAbbreviationLength = 8;
 constexpr int32_t kAbbreviationMinimumCut = 10;
@@ -36,6 +34,7 @@ void indexName(DefinitionTable* table, int32_t entryIndex) {
     const char* entry = table->entries[entryIndex];
     const int32_t length = firstWordLength(entry);
     if (uint32_t(length) >= kWordBufferSize) return;
+    table->lastNamed = entryIndex;
     const int32_t slot = indexSlotFor(table, entry, length);
     if (table->nameIndex[slot] == 0) table->nameIndex[slot] = int16_t(entryIndex + 1);
     const uint8_t first = length > 0 ? uint8_t(entry[0]) : 0;
@@ -70,17 +69,25 @@ void initDefinitions(DefinitionTable* table) {
     for (int32_t slot = 0; slot < kDefinitionIndexSlots; ++slot) table->nameIndex[slot] = 0;
     for (uint32_t& bits : table->firstBytes) bits = 0;
     table->firstByteCount = 0;
+    table->leadingEmpty = -1;
+    table->lastNamed = -1;
 }
 
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord) {
     const int32_t cutLength = length - kDefinitionTailLength;
-    // Beyond the last slot, and for «/def» or «/xdef», there is nothing to keep.
-    if (table->count >= kMaxDefinitions || cutLength <= 1) return 1;
-    char* entry = static_cast<char*>(KernelAlloc(uint32_t(cutLength)));
+    if (table->count >= kMaxDefinitions) return 1;
+    // The entry holds the cut text less its slash, and its zero. «/def» leaves nothing after the cut,
+    // not even the slash, so its empty entry is given the byte for its zero.
+    char* entry = static_cast<char*>(KernelAlloc(uint32_t(cutLength > 0 ? cutLength : 1)));
     if (entry == nullptr) return -1;
     for (int32_t i = 1; i < cutLength; ++i) entry[i - 1] = text[i];
-    entry[cutLength - 1] = '\0';
+    entry[cutLength > 0 ? cutLength - 1 : 0] = '\0';
     table->entries[table->count] = entry;
+    if (entry[0] == '\0') {
+        if (table->leadingEmpty < 0 && table->lastNamed < 0) table->leadingEmpty = table->count;
+        ++table->count;
+        return 1;
+    }
     // The abbreviation rewrite below keeps the name, so the entry can be indexed now.
     indexName(table, table->count++);
     if (cutLength < kAbbreviationMinimumCut) return 1;
@@ -102,6 +109,24 @@ int32_t findDefinition(const DefinitionTable* table, const char* word) {
         ++length;
     }
     return table->nameIndex[indexSlotFor(table, word, length)] - 1;
+}
+
+int32_t lookUpName(const DefinitionTable* table, const char* word, char* name) {
+    // Before any named entry the buffer is compared as it stands; behind one, a match would have been
+    // that entry's.
+    if (table->leadingEmpty >= 0 && textEquals(name, word)) return table->leadingEmpty;
+    const int32_t found = findDefinition(table, word);
+    // The buffer is read again only for a leading empty entry: without one nothing needs keeping.
+    if (table->leadingEmpty < 0) return found;
+    if (found >= 0) {
+        copyText(name, word);
+    } else if (table->lastNamed >= 0) {
+        const char* last = table->entries[table->lastNamed];
+        const int32_t length = firstWordLength(last);
+        for (int32_t i = 0; i < length; ++i) name[i] = last[i];
+        name[length] = '\0';
+    }
+    return found;
 }
 
 const char* definitionBody(const char* entry) {

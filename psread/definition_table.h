@@ -20,15 +20,25 @@ struct DefinitionTable {
     // there are few: the search then compares many bytes with each of them at once.
     uint8_t fewFirstBytes[kFewFirstBytes];
     int32_t firstByteCount;
+    // An entry without a name («/def», «/xdef») is compared against the name buffer as the lookups
+    // before left it. Only one that no named entry precedes can ever be the first match, so the first
+    // such entry is kept (-1: none), and the last named entry, whose name a lookup that finds nothing
+    // leaves in the buffer (-1: none). A name too long for the name buffer counts as no name here.
+    int32_t leadingEmpty;
+    int32_t lastNamed;
 };
+
+// What a definition statement ends with and leaves out of its entry: the blank and "def".
+constexpr int32_t kDefinitionTailLength = 4;
 
 // An empty table; required before the first storeDefinition.
 void initDefinitions(DefinitionTable* table);
 
 // Stores the definition statement text, of length length, which begins with "/" and ends with "def":
 // the entry is the text between them, less the blank in front of "def". An abbreviation of "bind def"
-// or "load def" becomes «name def» and sets endWord (kEndWordSize bytes) to its name.
-// 1 stored or dropped (a full table, nothing after the slash), -1 when the entry could not be allocated.
+// or "load def" becomes «name def» and sets endWord (kEndWordSize bytes) to its name. «/def» and «/xdef»
+// make an empty entry, without a name, in a slot of its own.
+// 1 stored or dropped (a full table), -1 when the entry could not be allocated.
 int32_t storeDefinition(DefinitionTable* table, const char* text, int32_t length, char* endWord);
 
 // Whether some indexed name begins with byte (0 for the empty name): a false answer means no lookup of
@@ -37,8 +47,13 @@ inline bool mayBeDefined(const DefinitionTable* table, uint8_t first) {
     return (table->firstBytes[first >> 5] & (1u << (first & 31))) != 0;
 }
 
-// The index of the first entry named word, or -1.
+// The index of the first entry named word, or -1; entries without a name are passed over.
 int32_t findDefinition(const DefinitionTable* table, const char* word);
+
+// The lookup of identification: each entry in file order compared with word by its name, taken into
+// name (kWordBufferSize bytes, kept for the whole identification), so that an entry without a name is
+// compared against what the buffer held before. The index of the first match, or -1.
+int32_t lookUpName(const DefinitionTable* table, const char* word, char* name);
 
 // What follows an entry's name and the blank after it; empty for an entry without a blank.
 const char* definitionBody(const char* entry);

@@ -10,6 +10,7 @@
 #include "psread/image_search.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
+#include "psread/whole_statement.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, Ima
     const VectorPath path = widestVectorPath();
     int32_t length = 0;
     char endWord[kEndWordSize] = {};
-    ImageCall call = {1, 0};
+    ImageCall call = {1, 0, 0};
+    CallWords words = {};
     // The search edits the statement in place; a load needs it as the file gave it.
     char statement[kStatementBufferSize];
     if (dataForm != nullptr) *dataForm = kPlainHexData;
@@ -62,26 +64,37 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, Ima
     bool searched = false;
     for (;;) {
         // At the end of input whatever the buffer holds is measured as it stands, so that an image
-        // call on the last line without a line end still counts.
-        if (readStatementFrom(source, text, endWord, path, &length, &storage.table, &searched) != 1) {
+        // call on the last line without a line end still counts. A line may come already cut only
+        // where the search would pass its words by without the name buffer.
+        const DefinitionTable* cutFor = storage.table.leadingEmpty < 0 ? &storage.table : nullptr;
+        if (readStatementFrom(source, text, endWord, path, &length, cutFor, &searched) != 1) {
             call.components = 1;
             // The text as it stands is what gets measured; its data are examined alike.
-            if (dataForm != nullptr) *dataForm = examineImageData(text, text, call.components, &storage.table);
+            if (dataForm != nullptr) *dataForm = examineImageData(text, 0, text, call.components, &storage.table);
             break;
         }
-        // A line the reader could tell holds no call comes already cut as the search would leave it.
-        if (searched || text[0] == '%') continue;
+        // A line the reader could tell holds no call comes already cut as the search would leave it,
+        // its first word, which fits the word buffer, the word in hand.
+        if (searched) {
+            takeSearchedWord(words.word, text, length);
+            continue;
+        }
+        if (text[0] == '%') continue;
         if (isDefinition(text, length)) {
             if (storeDefinition(&storage.table, text, length, endWord) != 1) return ResultNoMemory;
+            // Cut as it was stored, without its blank and "def": measured so if the input ends next.
+            text[length - kDefinitionTailLength] = '\0';
             continue;
         }
         if (dataForm != nullptr) copyText(statement, text);
-        const ImageSearch search = searchImageCallWith(path, text, length, &storage.table, &call);
+        const ImageSearch search = searchImageCallWith(path, text, length, &storage.table, &call, &words);
         if (search == ImageSearch::Found) {
-            if (dataForm != nullptr) *dataForm = examineImageData(statement, text, call.components, &storage.table);
+            if (dataForm != nullptr) {
+                *dataForm = examineImageData(statement, call.siteLength, text, call.components, &storage.table);
+            }
             break;
         }
         if (search == ImageSearch::Failed) return ResultNotRecognized;
     }
-    return resolveImageOperands(text, &storage.table, &call, request->fileInfo);
+    return resolveImageOperands(text, &storage.table, &call, &words, request->fileInfo);
 }

@@ -102,9 +102,10 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
     identify.fileHandle = storage.file;
     identify.fileInfo = info;
     ImageDataForm form = kPlainHexData;
-    const int32_t identified = identifyFile(&identify, &form);
-    // Without a fresh geometry and position there is nothing to decode from.
-    if (identified != ResultSuccess) return identified == ResultNoMemory ? ResultNoMemory : ResultBadFormat;
+    // A file the identification does not recognise is decoded all the same, from where it stopped and
+    // by the record as it left it: the host's values and any width or height it wrote. One that ran
+    // out of memory left the position anywhere, so nothing is decoded.
+    if (identifyFile(&identify, &form) == ResultNoMemory) return ResultNoMemory;
 
     RasterLayout layout = {};
     if (!rasterLayoutFor(info->bitsPerPixel, info->width, &layout)) return ResultBadFormat;

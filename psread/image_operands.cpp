@@ -35,11 +35,13 @@ struct OperandWords {
     int32_t alternativeWordNumber;  // for a zero; kNoAlternative: a zero is looked up as a name
 };
 
-// 0 or a positive value into *value; 0 also for a word that is missing or too long for the word
-// buffer, a name no entry defines, or a chain of names that comes back on itself.
-int32_t resolveOperand(const char* text, const DefinitionTable* table, OperandWords words, int32_t* value) {
-    char word[kWordBufferSize];
-    if (pickWord(text, word, sizeof word, words.wordNumber) != kWordCopied) return ResultNotRecognized;
+// 0 or a positive value into *value; 0 also for a word too long for the word buffer, a name no entry
+// defines, or a chain of names that comes back on itself. A word the text does not hold leaves the
+// word in hand, which is evaluated in its place.
+int32_t resolveOperand(const char* text, const DefinitionTable* table, OperandWords words, CallWords* inHand,
+                       int32_t* value) {
+    char* word = inHand->word;
+    if (pickWord(text, word, kWordBufferSize, words.wordNumber) == kWordTooLong) return ResultNotRecognized;
     bool alternativeTaken = false;
     // A chain that meets an entry a second time repeats itself from there on.
     int32_t lookups = 0;
@@ -54,33 +56,35 @@ int32_t resolveOperand(const char* text, const DefinitionTable* table, OperandWo
             // A zero there as well would send the evaluation back to the same word.
             if (alternativeTaken) return ResultNotRecognized;
             alternativeTaken = true;
-            if (pickWord(text, word, sizeof word, words.alternativeWordNumber) != kWordCopied)
+            if (pickWord(text, word, kWordBufferSize, words.alternativeWordNumber) == kWordTooLong)
                 return ResultNotRecognized;
             continue;
         }
-        const int32_t found = findDefinition(table, word);
+        const int32_t found = lookUpName(table, word, inHand->name);
         if (found < 0 || lookups == table->count) return ResultNotRecognized;
         ++lookups;
         // An entry without a body leaves the name in hand, which the bound above ends.
-        if (pickWord(table->entries[found], word, sizeof word, 2) == kWordTooLong) return ResultNotRecognized;
+        if (pickWord(table->entries[found], word, kWordBufferSize, 2) == kWordTooLong) return ResultNotRecognized;
     }
 }
 
 }  // namespace
 
 int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call,
-                             FltFileInfo* info) {
+                             CallWords* words, FltFileInfo* info) {
     // «gsave» in front of the operands, counted by its first five characters alone.
     const int32_t offset = call->operandOffset + (textStartsWith(text, "gsave") ? 1 : 0);
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerSample = 0;
     // In «w h bits [a b c d tx ty] proc image» the matrix's first and last elements stand at 4 and 9.
-    if (resolveOperand(text, table, {offset + 1, offset + 4}, &width) != ResultSuccess) return ResultNotRecognized;
+    if (resolveOperand(text, table, {offset + 1, offset + 4}, words, &width) != ResultSuccess)
+        return ResultNotRecognized;
     info->width = width;
-    if (resolveOperand(text, table, {offset + 2, offset + 9}, &height) != ResultSuccess) return ResultNotRecognized;
+    if (resolveOperand(text, table, {offset + 2, offset + 9}, words, &height) != ResultSuccess)
+        return ResultNotRecognized;
     info->height = height;
-    if (resolveOperand(text, table, {offset + 3, kNoAlternative}, &bitsPerSample) != ResultSuccess)
+    if (resolveOperand(text, table, {offset + 3, kNoAlternative}, words, &bitsPerSample) != ResultSuccess)
         return ResultNotRecognized;
 
     // Only 8-bit samples combine into wider pixels; 1- and 4-bit colour images keep their sample size.

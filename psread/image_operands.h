@@ -10,6 +10,7 @@
 
 // Resolves the operands of the call in text and fills info: 1 when all three resolve to positive
 // numbers, 0 otherwise. The width and the height are written as each is accepted, so a later failure
-// leaves them in the record.
+// leaves them in the record. Each operand is taken into the word in hand of words; an operand the
+// text does not hold leaves the word there as it was, and that word is evaluated.
 int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call,
-                             FltFileInfo* info);
+                             CallWords* words, FltFileInfo* info);

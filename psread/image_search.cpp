@@ -189,8 +189,8 @@ ZP_SSE2_FUNCTION int32_t cutInWindows(char* text, int32_t length, const Definiti
 
 // The plain search, as the rules read: after every cut the last word is taken out with pickWord, and
 // compared and looked up in full whenever it fits the word buffer.
-ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call) {
-    char word[kWordBufferSize] = {};
+ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call, CallWords* words) {
+    char* word = words->word;
     int32_t bodiesEntered = 0;
     for (;;) {
         const bool fits = pickWord(text, word, kWordBufferSize, kLastWord) == kWordCopied;
@@ -204,11 +204,12 @@ ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall
             call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
             return ImageSearch::Found;
         }
-        const int32_t found = fits ? findDefinition(table, word) : -1;
+        const int32_t found = fits ? lookUpName(table, word, words->name) : -1;
         if (found >= 0) {
             // Entering the same body twice would repeat the same steps for ever, so a search that enters
             // more bodies than there are entries has met a procedure that names itself.
             if (bodiesEntered == table->count) return ImageSearch::Failed;
+            if (bodiesEntered == 0) call->siteLength = length;
             ++bodiesEntered;
             if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
             continue;
@@ -221,12 +222,30 @@ ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall
 }
 
 #if ZP_HAVE_SSE2_PATHS
+// The word in hand once a text is used up, as taking out every last word in turn leaves it: the
+// lowest word that fits the word buffer. The cut text's words stand apart by zeros up to its former
+// length; the first word ends at the first zero, a blank at position 0 belonging to it. None fits:
+// the word in hand stays.
+void takeLowestWordThatFits(const char* text, int32_t uncut, char* word) {
+    if (uncut == 0) return;
+    for (int32_t start = 0;;) {
+        int32_t end = start;
+        while (end < uncut && text[end] != '\0') ++end;
+        if (uint32_t(end - start) < kWordBufferSize) {
+            for (int32_t i = start; i < end; ++i) word[i - start] = text[i];
+            word[end - start] = '\0';
+            return;
+        }
+        if (end == uncut) return;
+        start = end + 1;
+    }
+}
+
 // The search with the words that cannot matter cut without being taken out.
 ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table,
-                                                        ImageCall* call) {
-    // Only ever read as a text: the empty word at first, then what a look copied in.
-    char word[kWordBufferSize];
-    word[0] = '\0';
+                                                        ImageCall* call, char* word) {
+    // The length of the text as it stood before its first cut, the statement's or a body's.
+    int32_t uncut = length;
     // Entering the same body twice would repeat the same steps for ever, so a search that enters more
     // bodies than there are entries has met a procedure that names itself.
     int32_t bodiesEntered = 0;
@@ -251,14 +270,19 @@ ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t leng
             const int32_t found = findDefinition(table, word);
             if (found >= 0) {
                 if (bodiesEntered == table->count) return ImageSearch::Failed;
+                if (bodiesEntered == 0) call->siteLength = length;
                 ++bodiesEntered;
                 if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
                 length = textLength(text);
+                uncut = length;
                 continue;
             }
         }
         // Cutting the last word and the blank in front of it; a single word is the end of the text.
-        if (start == 0) return ImageSearch::UsedUp;
+        if (start == 0) {
+            takeLowestWordThatFits(text, uncut, word);
+            return ImageSearch::UsedUp;
+        }
         text[start - 1] = '\0';
         length = start - 1;
     }
@@ -268,17 +292,19 @@ ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t leng
 }  // namespace
 
 ImageSearch searchImageCallWith(VectorPath path, char* text, int32_t length, const DefinitionTable* table,
-                                ImageCall* call) {
+                                ImageCall* call, CallWords* words) {
+    call->siteLength = 0;
 #if ZP_HAVE_SSE2_PATHS
-    if (path != VectorPath::Scalar && vectorPathRuns(VectorPath::Sse2)) {
-        return searchCuttingSixteenAtOnce(text, length, table, call);
+    if (path != VectorPath::Scalar && vectorPathRuns(VectorPath::Sse2) && table->leadingEmpty < 0) {
+        return searchCuttingSixteenAtOnce(text, length, table, call, words->word);
     }
 #endif
     (void)path;
     (void)length;
-    return searchWordByWord(text, table, call);
+    return searchWordByWord(text, table, call, words);
 }
 
-ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call) {
-    return searchImageCallWith(widestVectorPath(), text, length, table, call);
+ImageSearch searchImageCall(char* text, int32_t length, const DefinitionTable* table, ImageCall* call,
+                            CallWords* words) {
+    return searchImageCallWith(widestVectorPath(), text, length, table, call, words);
 }

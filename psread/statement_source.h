@@ -27,11 +27,17 @@ inline void openStatementSource(StatementSource* source, int32_t file, uint8_t* 
 }
 
 // A read that brings nothing ends the source where a one-byte read would have failed: every earlier
-// byte of the block was taken, so the position is the same.
+// byte of the block was taken, so the position is the same. A read that fails as a whole may hold
+// bytes in front of the failure that reads of one byte would have brought, so the source goes on one
+// byte a read from there: the statement then ends where the byte reader's would.
 inline bool refillSource(StatementSource* source) {
     const int32_t got = KernelRead(source->file, source->block, source->blockSize);
     source->next = 0;
     source->filled = got > 0 ? uint32_t(got) : 0;
+    if (got < 0 && source->blockSize > 1) {
+        source->blockSize = source->capacity = 1;
+        return refillSource(source);
+    }
     if (source->blockSize < source->capacity) {
         source->blockSize = source->blockSize * 2 < source->capacity ? source->blockSize * 2 : source->capacity;
     }

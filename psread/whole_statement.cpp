@@ -151,8 +151,11 @@ ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count,
         } else {
             return false;
         }
+        // The search leaves its first word in hand, which must fit the word buffer to be taken.
+        const uint32_t firstWord = firstBlank != 0 ? firstBlank : end;
+        if (firstWord >= kWordBufferSize) searchable = false;
         storeAsTheyStand(text, bytes, end, searchable);
-        *taken = {used, int32_t(searchable && firstBlank != 0 ? firstBlank : end), searchable};
+        *taken = {used, int32_t(searchable ? firstWord : end), searchable};
         return true;
     }
     return false;
@@ -197,9 +200,24 @@ ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint3
                         !mayBeDefined(table, 0);
     return mayCut ? takeLine<true>(text, bytes, count, table, taken) : takeLine<false>(text, bytes, count, table, taken);
 }
+
+// A short word in one move: the text's first sixteen bytes hold it and the zero behind it.
+ZP_SSE2_FUNCTION bool takeShortWord(char* word, const char* text, int32_t length) {
+    if (length >= 16) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(word), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
+    return true;
+}
 #endif
 
 }  // namespace
+
+void takeSearchedWord(char* word, const char* text, int32_t length) {
+#if ZP_HAVE_SSE2_PATHS
+    if (takeShortWord(word, text, length)) return;
+#endif
+    for (int32_t i = 0; i < length; ++i) word[i] = text[i];
+    word[length] = '\0';
+}
 
 bool takeWholeStatement(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
                         int32_t endWordLength, const DefinitionTable* table, WholeStatement* taken) {

@@ -1,5 +1,6 @@
 // Lookups through the definition table's name index against a scan of the entries in file order, the
-// way the table was first searched: random tables with repeated, empty, long and abbreviated names.
+// way the table was first searched: random tables with repeated, empty, long and abbreviated names, and
+// entries without a name, compared against the name buffer as the lookups before left it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,6 +19,16 @@ int32_t findByScan(const DefinitionTable& table, const char* word) {
     for (int32_t i = 0; i < table.count; ++i) {
         // An entry whose name does not fit the name buffer is never matched.
         if (pickWord(table.entries[i], name, sizeof name, 1) != kWordCopied) continue;
+        if (textEquals(name, word)) return i;
+    }
+    return -1;
+}
+
+// The scan with the name buffer kept from one lookup to the next, as identification looks names up:
+// an entry without a name is compared against what the buffer held.
+int32_t findByScanWithName(const DefinitionTable& table, const char* word, char* name) {
+    for (int32_t i = 0; i < table.count; ++i) {
+        if (pickWord(table.entries[i], name, kWordBufferSize, 1) == kWordTooLong) continue;
         if (textEquals(name, word)) return i;
     }
     return -1;
@@ -49,6 +60,13 @@ TEST(DefinitionIndex, FindsWhatTheScanInFileOrderFinds) {
         char endWord[kEndWordSize] = {};
         // Some tables run past the last slot, so that the dropped definitions are never found.
         const int definitions = trial % 4 == 0 ? 520 + int(random() % 80) : int(random() % 60);
+        // Some tables begin with entries without a name, «/def» and «/xdef», or a name too long to take.
+        if (trial % 3 == 1) {
+            const std::string longName = "/" + std::string(110, 'n') + " 1 def";
+            for (const std::string& text : {std::string("/def"), longName, std::string("/xdef")}) {
+                ASSERT_EQ(storeDefinition(&table.table, text.c_str(), int32_t(text.size()), endWord), 1);
+            }
+        }
         for (int i = 0; i < definitions; ++i) {
             const std::string name = randomName(random);
             const uint32_t form = random() % 4;
@@ -60,10 +78,17 @@ TEST(DefinitionIndex, FindsWhatTheScanInFileOrderFinds) {
                                                  : "/" + name + " " + std::to_string(i) + " def";
             ASSERT_EQ(storeDefinition(&table.table, text.c_str(), int32_t(text.size()), endWord), 1);
         }
+        char name[kWordBufferSize] = {};
+        char scanName[kWordBufferSize] = {};
         for (int lookup = 0; lookup < 300; ++lookup) {
-            const std::string word = lookup % 50 == 0 ? std::string("a b") : randomName(random);
+            std::string word = lookup % 50 == 0 ? std::string("a b") : randomName(random);
             ASSERT_EQ(findDefinition(&table.table, word.c_str()), findByScan(table.table, word.c_str()))
                 << "trial " << trial << ", word \"" << word << "\"";
+            // Words as the search and the operands take them, which fit the word buffer.
+            if (word.size() >= kWordBufferSize) word = "a";
+            ASSERT_EQ(lookUpName(&table.table, word.c_str(), name),
+                      findByScanWithName(table.table, word.c_str(), scanName))
+                << "trial " << trial << ", word \"" << word << "\", name \"" << scanName << "\"";
         }
     }
     expectNothingHeld(before);

@@ -1,6 +1,6 @@
 // The image search's fast path against its plain, word-by-word path: the same answer, the same call
-// record and the same 5000 buffer bytes, on random statements over random tables whose bodies name
-// each other.
+// record, the same word in hand and the same 5000 buffer bytes, on random statements over random
+// tables whose bodies name each other.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -55,22 +55,28 @@ void fillTable(Table& table, std::mt19937& random) {
     }
 }
 
-// Searches statement on the plain and the fast path: the same answer, call record and 5000 buffer bytes.
+// Searches statement on the plain and the fast path: the same answer, call record, word in hand and
+// 5000 buffer bytes. The search goes on from wordInHand, as a former statement's search left it.
 void expectSameSearch(const std::string& statement, const Table& table, int32_t operandOffset,
-                      const std::string& where) {
+                      const std::string& wordInHand, const std::string& where) {
     std::vector<char> expectedText(kStatementBufferSize, 'P');
     std::copy(statement.begin(), statement.end(), expectedText.begin());
     expectedText[statement.size()] = '\0';
     std::vector<char> text = expectedText;
-    ImageCall expectedCall = {7, operandOffset};
+    ImageCall expectedCall = {7, operandOffset, 3};
     ImageCall call = expectedCall;
+    CallWords expectedWords = {};
+    std::copy(wordInHand.begin(), wordInHand.end(), expectedWords.word);
+    CallWords words = expectedWords;
     const int32_t length = int32_t(statement.size());
-    const ImageSearch expected =
-        searchImageCallWith(VectorPath::Scalar, expectedText.data(), length, &table.table, &expectedCall);
-    const ImageSearch got = searchImageCallWith(VectorPath::Sse2, text.data(), length, &table.table, &call);
+    const ImageSearch expected = searchImageCallWith(VectorPath::Scalar, expectedText.data(), length, &table.table,
+                                                     &expectedCall, &expectedWords);
+    const ImageSearch got = searchImageCallWith(VectorPath::Sse2, text.data(), length, &table.table, &call, &words);
     ASSERT_EQ(int(got), int(expected)) << where;
     ASSERT_EQ(call.components, expectedCall.components) << where;
     ASSERT_EQ(call.operandOffset, expectedCall.operandOffset) << where;
+    ASSERT_EQ(call.siteLength, expectedCall.siteLength) << where;
+    ASSERT_STREQ(words.word, expectedWords.word) << where;
     ASSERT_EQ(text, expectedText) << where;
 }
 
@@ -81,7 +87,10 @@ TEST(ImageSearchEquivalence, SameOnRandomStatements) {
         Table table;
         fillTable(table, random);
         const std::string statement = randomWords(random, 40);
-        expectSameSearch(statement, table, trial % 2, "trial " + std::to_string(trial) + ": \"" + statement + "\"");
+        std::string inHand = randomWord(random);
+        if (inHand.size() >= kWordBufferSize) inHand = "x";
+        expectSameSearch(statement, table, trial % 2, inHand,
+                         "trial " + std::to_string(trial) + ": \"" + statement + "\"");
         if (HasFatalFailure()) break;
     }
     EXPECT_EQ(KernelTestLiveBlocks(), before.blocks);
@@ -97,7 +106,7 @@ TEST(ImageSearchEquivalence, SameUpToTheBufferEnd) {
         std::string statement;
         while (statement.size() < length) statement += randomWord(random) + " ";
         statement.resize(length);
-        expectSameSearch(statement, table, 0, "length " + std::to_string(length));
+        expectSameSearch(statement, table, 0, "", "length " + std::to_string(length));
         if (HasFatalFailure()) break;
     }
 }

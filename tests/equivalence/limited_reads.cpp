@@ -11,7 +11,10 @@ int32_t FLT_CALL limitedRead(int32_t handle, void* buffer, uint32_t count) {
     if (readControls.failFrom >= 0) {
         const int64_t position = formerSeek(handle, 0, kSeekFromCurrent);
         if (position >= readControls.failFrom) return -1;
-        if (position + int64_t(count) > readControls.failFrom) count = uint32_t(readControls.failFrom - position);
+        if (position + int64_t(count) > readControls.failFrom) {
+            if (readControls.failsWhole) return -1;
+            count = uint32_t(readControls.failFrom - position);
+        }
     }
     return formerRead(handle, buffer, count);
 }

@@ -1,5 +1,6 @@
 // A read hook for the equivalence tests: reads that fail from a given position on, as a device error
-// there would, and reads cut to one byte, as a reader that takes the file byte by byte makes them.
+// there would (a read across it bringing the bytes in front, or failing as a whole), and reads cut to
+// one byte, as a reader that takes the file byte by byte makes them.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 struct ReadControls {
     int64_t failFrom = -1;  // reads from this position on fail; a read across it brings the bytes in front
+    bool failsWhole = false;  // a read across failFrom fails as a whole, bringing nothing
     bool oneByteAtATime = false;
     uint32_t wholeCount = 0;  // a read of exactly this many bytes is not cut (the entry point's probe)
 };

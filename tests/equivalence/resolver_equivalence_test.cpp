@@ -27,10 +27,13 @@ void expectSameRecord(const FltFileInfo& got, const FltFileInfo& expected, const
     EXPECT_EQ(std::memcmp(got.compression, expected.compression, sizeof got.compression), 0) << where;
 }
 
-void expectSameIdentification(const std::string& bytes, int64_t failFrom, const std::string& name) {
-    const std::string where = name + ", reads failing from " + std::to_string(failFrom);
+void expectSameIdentification(const std::string& bytes, int64_t failFrom, const std::string& name,
+                              bool failsWhole = false) {
+    const std::string where =
+        name + ", reads failing from " + std::to_string(failFrom) + (failsWhole ? ", a read across failing whole" : "");
     ReadControls& controls = LimitedReads::controls();
     controls.failFrom = failFrom;
+    controls.failsWhole = failsWhole;
     controls.oneByteAtATime = true;
     controls.wholeCount = kHeaderProbeSize;
     const Identified expected = identifyBytes(bytes);
@@ -38,6 +41,7 @@ void expectSameIdentification(const std::string& bytes, int64_t failFrom, const 
     const KernelSnapshot before;
     const Identified got = identifyBytes(bytes);
     controls.failFrom = -1;
+    controls.failsWhole = false;
     ASSERT_EQ(got.result, expected.result) << where;
     ASSERT_EQ(got.position, expected.position) << where;
     expectSameRecord(got.info, expected.info, where);
@@ -58,10 +62,14 @@ std::string postScriptLine(std::mt19937& random) {
         "[width 0 0 height neg 0 height]", "} def", "00FF7A8B9C", "/a 1 def /b 2 def", "/a a def", "a b 8 {x} image",
         "showpage", "/a {", " /b 2 def", "}", "\t1 index 0 rlineto", "/mydef 5 def", "/x 5 bd",
         // Names that begin at the sixteen-byte edges of a line, where the reader's pieces meet.
-        "10 20 30 40 50 p", "10 20 30 40 500 q"};
+        "10 20 30 40 50 p", "10 20 30 40 500 q",
+        // Empty entries and the empty name.
+        "/def", "/xdef", "/ {w h b [w 0 0 h neg 0 h] {x} image} def"};
     const uint32_t dice = random() % 100;
     if (dice < 2) return std::string(4990 + random() % 20, 'n');
     if (dice < 6) return std::string(20 + random() % 3000, "0123456789ABCDEF "[random() % 17]);
+    // A text made empty by a zero byte: the search goes on with the word in hand.
+    if (dice < 9) return std::string("\0 p x", 1 + random() % 5);
     return kLines[random() % (sizeof kLines / sizeof kLines[0])];
 }
 
@@ -93,9 +101,10 @@ TEST(ResolverEquivalence, SameAsReadingByteByByte) {
         std::mt19937 random(97);
         for (int trial = 0; trial < 1500; ++trial) {
             const std::string bytes = trial % 3 == 2 ? randomFile(random) : postScriptFile(random);
-            // One file in four fails its reads from a random position on.
+            // One file in four fails its reads from a random position on, half of them failing a read
+            // across it as a whole.
             const int64_t failFrom = trial % 4 == 3 ? int64_t(random() % (bytes.size() + 1)) : -1;
-            expectSameIdentification(bytes, failFrom, "file " + std::to_string(trial));
+            expectSameIdentification(bytes, failFrom, "file " + std::to_string(trial), trial % 8 == 7);
             if (HasFatalFailure()) break;
         }
     }
@@ -112,6 +121,8 @@ TEST(ResolverEquivalence, SameOnLongFiles) {
     expectSameIdentification(epsWithLines({}) + prologue + body, -1, "image call after 150 KB");
     expectSameIdentification(epsWithLines({}) + prologue, -1, "no image call");
     expectSameIdentification(epsWithLines({}) + prologue + body, 70000, "reads failing inside the prologue");
+    expectSameIdentification(epsWithLines({}) + prologue + body, 70000, "reads failing inside the prologue",
+                             true);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 namespace {
 
 // Reads the whole file with both readers side by side; the first difference fails the test.
-void expectSameStatements(const std::string& bytes, const char* endWord, int64_t limit, const std::string& name) {
+void expectSameStatements(const std::string& bytes, const char* endWord, int64_t limit, const std::string& name,
+                          bool failsWhole = false) {
     TempFile file;
     writeFileBytes(file.path(), bytes);
     const KernelSnapshot before;
@@ -32,6 +33,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
     ASSERT_GE(reference, 0);
     ASSERT_GE(blocks, 0);
     LimitedReads::controls().failFrom = limit;
+    LimitedReads::controls().failsWhole = failsWhole;
     std::vector<char> expectedText(kStatementBufferSize, 'P');
     std::vector<char> text(kStatementBufferSize, 'P');
     std::strcpy(expectedText.data(), "former");
@@ -41,6 +43,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
         const int32_t expected = readStatementByteByByte(reference, expectedText.data(), endWord);
         const int32_t got = readStatement(blocks, text.data(), endWord);
         const std::string where = name + ", end word \"" + endWord + "\", read limit " + std::to_string(limit) +
+                                  (failsWhole ? " failing whole" : "") +
                                   ", call " + std::to_string(call);
         ASSERT_EQ(got, expected) << where;
         ASSERT_EQ(text, expectedText) << where;
@@ -49,6 +52,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
         if (expected == -1 && (expectedPosition >= int32_t(bytes.size()) || expectedPosition == limit)) break;
     }
     LimitedReads::controls().failFrom = -1;
+    LimitedReads::controls().failsWhole = false;
     KernelClose(reference);
     KernelClose(blocks);
     // The test's read hook stays in place here; the tests check the hooks once it is gone.
@@ -94,6 +98,8 @@ TEST(StatementReaderEquivalence, SameOnTheFixtures) {
                 // The same file failing its reads a little after the start and in its last bytes.
                 expectSameStatements(bytes, endWord, int64_t(bytes.size() / 3), name);
                 expectSameStatements(bytes, endWord, int64_t(bytes.size()) - 1, name);
+                // A block read across the failure brings nothing, though the bytes in front could be read.
+                expectSameStatements(bytes, endWord, int64_t(bytes.size()) - 1, name, true);
             }
         }
     }

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "tests/host/host_process.h"
 #include "tests/host/host_run.h"
 #include "tests/support/test_files.h"
@@ -95,7 +99,7 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
         int status;
         std::string message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"load", "-o", out.path(), in / "y.eps", in / "x.eps", other / "x.eps"}, 2, "would both be written to"},
         {{"save", "-o", out.path(), in / "y.eps", "-"}, 2, "'-' has no file name"},
         {{"load", "-o", out / "missing", in / "x.eps"}, 1, "missing: does not exist; nothing was converted"},
@@ -108,6 +112,16 @@ TEST(HostBatch, RefusalsComeBeforeAnythingRuns) {
         {{"save", "-o", out.path(), "--format", "tif", in / "x.eps"}, 2, "unknown option '--format'"},
         {{"load", "-j", "2", in / "x.eps", out / "x.png"}, 2, "-j needs -o DIR"},
     };
+#if defined(_WIN32)
+    // Names the file system holds as one: letters folded beyond ASCII (in the code page names come
+    // in), and a drive-relative name, whose base name follows the drive.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const std::string upper = utf8 ? "\xC3\x84" : "\xC4", lower = utf8 ? "\xC3\xA4" : "\xE4";
+    // Joined here: the folders' own join would spell the names in UTF-8.
+    const std::string upperName = in.path() + "\\" + upper + ".eps", lowerName = other.path() + "\\" + lower + ".eps";
+    cases.push_back({{"load", "-o", out.path(), upperName, lowerName}, 2, "would both be written to"});
+    cases.push_back({{"load", "-o", out.path(), in / "x.eps", "Z:x.eps"}, 2, "would both be written to"});
+#endif
     for (const Case& c : cases) {
         const std::string what = c.message;
         const HostRun run = runHost(c.args);
@@ -140,5 +154,23 @@ TEST(HostBatch, NamesComeFromAList) {
         EXPECT_EQ(out.names(), (std::vector<std::string>{"a.png", "b.png", "c.png"})) << c.name;
     }
 }
+
+#if !defined(_WIN32)
+// Two inputs whose outputs are one file that the names do not show (a link in the folder here; letter
+// case on a file system that folds it): the first conversion stays, and the second is refused.
+TEST(HostBatch, NoOutputReplacesOneTheRunWrote) {
+    TempFolder in, out, single;
+    writeFileBytes(in / "a.eps", hexImageEps(3, 2, 8, 1, {"00807F", "102030"}));
+    writeFileBytes(in / "b.eps", hexImageEps(2, 1, 8, 3, {"FF000000FF00"}));
+    fs::create_symlink("b.png", out / "a.png");
+    const HostRun run = runHost({"load", "-o", out.path(), "-j", "1", in / "a.eps", in / "b.eps"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("another input of this run was already written to this file"), std::string::npos)
+        << run.err;
+    ASSERT_EQ(runHost({"load", in / "a.eps", single / "a.png"}).status, 0);
+    EXPECT_EQ(readFileBytes(out / "b.png"), readFileBytes(single / "a.png"));
+    EXPECT_TRUE(fs::is_symlink(out / "a.png"));
+}
+#endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -16,11 +17,10 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -51,6 +51,7 @@ struct References {
     std::string pgm = pnmBytes(5, 3, 1, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 255});
     std::string eps;     // what a save of pgm between regular files writes
     std::string loaded;  // what a load of eps between regular files writes (PGM)
+    std::string tiff;    // what a load of eps between regular files writes as TIFF
 };
 
 const References& references() {
@@ -62,6 +63,9 @@ const References& references() {
         r.eps = readFileBytes(eps.path());
         EXPECT_EQ(runHost({"load", eps.path(), back.path()}).status, 0);
         r.loaded = readFileBytes(back.path());
+        TempFile tiff(".tif");
+        EXPECT_EQ(runHost({"load", eps.path(), tiff.path()}).status, 0);
+        r.tiff = readFileBytes(tiff.path());
         return r;
     }();
     return made;
@@ -86,6 +90,18 @@ struct Row {
     int status;
     std::string errorText;  // in the error stream
 };
+
+#if defined(_WIN32)
+// A PNG's signature and header chunk alone: what a reader sees of the image's size before any pixel.
+std::string pngHeaderOnly(uint32_t width, uint32_t height, int bitDepth, int colourType) {
+    const auto big = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+    };
+    std::string header = "IHDR" + big(width) + big(height) + std::string{char(bitDepth), char(colourType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big(13) + header + big(0) + big(0) + "IDAT" + big(0) + big(0) +
+           "IEND" + big(0xAE426082);
+}
+#endif
 
 std::string anotherSpelling(const RowFolder& folder, const std::string& name) {
 #if defined(_WIN32)
@@ -127,6 +143,15 @@ Scene fromStandardInput(Scene scene) {
 Scene toStandardOutput(const RowFolder& folder, Scene scene) {
     scene.output = scene.args.back() = "-";
     scene.outputFile = scene.streams.standardOutput = folder / "stdout";
+    return scene;
+}
+
+// Standard output opened to append to a file that holds a line already, which must stay before the result.
+Scene appendingToStandardOutput(const RowFolder& folder, Scene scene) {
+    scene = toStandardOutput(folder, scene);
+    scene.streams.appendOutput = true;
+    writeFileBytes(scene.outputFile, "KEEP\n");
+    scene.expected = "KEEP\n" + scene.expected;
     return scene;
 }
 
@@ -224,6 +249,14 @@ std::vector<Row> rows() {
          [](const RowFolder& f) { return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm"); },
          1, ": the path is "},
 #endif
+        {"TIFF to a standard output that appends keeps what was there",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "tif", s.input, "-"};
+             s.expected = "KEEP\n" + references().tiff;
+             return s;
+         },
+         0, ""},
         {"info of standard input",
          [](const RowFolder& f) {
              Scene s = toStandardOutput(f, fromStandardInput(loadScene(f, "")));
@@ -234,7 +267,18 @@ std::vector<Row> rows() {
          },
          0, ""},
     };
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    const std::vector<Row> windowsRows = {
+        {"save from a PNG whose decoded frame passes the bound is refused before decoding",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pngHeaderOnly(20000, 7000, 8, 4));
+             return s;
+         },
+         1, "more than the 512 MB"},
+    };
+    table.insert(table.end(), windowsRows.begin(), windowsRows.end());
+#else
     const std::vector<Row> nativeRows = {
         {"save onto its input through a symbolic link",
          [](const RowFolder& f) {
@@ -271,6 +315,50 @@ std::vector<Row> rows() {
          },
          0, ""},
         {"load onto the null device", [](const RowFolder& f) { return onDevice(loadScene(f, "/dev/null")); }, 0, ""},
+        {"load to /dev/stdout appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/dev/stdout"};
+             return s;
+         },
+         0, ""},
+        {"load to /proc/self/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, loadScene(f, ""));
+             s.args = {"load", "--format", "pgm", s.input, "/proc/self/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"save to /dev/fd/1 appends to what standard output holds",
+         [](const RowFolder& f) {
+             Scene s = appendingToStandardOutput(f, saveScene(f, ""));
+             s.args = {"save", s.input, "/dev/fd/1"};
+             return s;
+         },
+         0, ""},
+        {"info whose standard output is full fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", s.input};
+             s.streams.standardOutput = "/dev/full";
+             return s;
+         },
+         1, "standard output: cannot write: No space left on device"},
+        {"a save past the file-size limit fails with the reason",
+         [](const RowFolder& f) {
+             Scene s = withOlderOutput(saveScene(f, f / "out.eps"));
+             writeFileBytes(s.input, pnmBytes(100, 100, 1, std::vector<int>(100 * 100, 0x33)));
+             s.streams.fileSizeBlocks = 4;
+             return s;
+         },
+         1, "File too large"},
+        {"info of an endless stream stops at 2 GiB",
+         [](const RowFolder& f) {
+             Scene s = loadScene(f, "");
+             s.args = {"info", "/dev/zero"};
+             return s;
+         },
+         1, "/dev/zero: the stream holds more than 2147483647 bytes"},
         {"load from a FIFO",
          [](const RowFolder& f) {
              Scene s = loadScene(f, f / "out.pgm");
@@ -377,7 +465,9 @@ TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
     ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
     const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
                                 "' | head -c 1 > /dev/null";
-    ASSERT_NE(std::system(command.c_str()), -1);
+    const pid_t child = spawnAsFromAShell({"/bin/sh", "-c", command});
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
 }
 
@@ -389,9 +479,8 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     writeFileBytes(input, pnmBytes(side, side, 1, std::vector<int>(size_t(side) * side, 0x5A)));
     writeFileBytes(output, kOlderOutput);
     const std::string program = epsfilterProgram();
-    const char* argv[] = {program.c_str(), "save", input.c_str(), output.c_str(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const pid_t child = spawnAsFromAShell({program, "save", input, output});
+    ASSERT_GT(child, 0);
     // The save has begun once its temporary file is there.
     while (folder.leftTemporaries().empty()) {
         int status = 0;
@@ -403,6 +492,39 @@ TEST(HostFileSafety, SignalDuringALongSaveLeavesTheOlderOutput) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "the program did not end by the signal";
     EXPECT_EQ(readFileBytes(output), kOlderOutput);
     EXPECT_EQ(folder.leftTemporaries(), std::vector<std::string>());
+}
+
+// A batch on several threads ended by each signal the host handles: whichever thread the signal finds,
+// no thread's temporary file stays behind, even one being made as the signal comes, and the program
+// ends by the signal.
+TEST(HostFileSafety, SignalDuringABatchLeavesNoTemporaryFile) {
+    const struct rlimit noCore = {0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // SIGQUIT would dump core
+    RowFolder in;
+    const std::string pgm = pnmBytes(200, 200, 1, std::vector<int>(200 * 200, 0x21));
+    const std::string program = epsfilterProgram();
+    std::vector<std::string> words = {program, "save", "-j", "6", "-o", ""};
+    for (int i = 0; i < 300; ++i) {
+        words.push_back(in / ("f" + std::to_string(i) + ".pgm"));
+        writeFileBytes(words.back(), pgm);
+    }
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(signalNumber));
+        RowFolder out;
+        words[5] = out.path();
+        const pid_t child = spawnAsFromAShell(words);
+        ASSERT_GT(child, 0);
+        // The batch has begun once a temporary file is there.
+        while (out.leftTemporaries().empty()) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the batch ended before it could be interrupted";
+        }
+        ASSERT_EQ(::kill(child, signalNumber), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "the program did not end by the signal";
+        EXPECT_EQ(out.leftTemporaries(), std::vector<std::string>());
+    }
 }
 
 #endif

@@ -69,10 +69,8 @@ grep -q "cut.tif: " cut.err || fail "no message for the cut TIFF: $(cat cut.err)
 [ ! -e cut.eps ] || fail "a failed save left cut.eps"
 echo "a damaged TIFF: $(tr -d '\r' < cut.err)"
 
-# TIFF needs a file it can seek in: to a pipe it is refused, and PNG goes through.
-( st=0; $run load --format tif ref.eps - 2>pipe.err || st=$?; echo $st > pipe.status ) | cat > piped.tif
-status=$(cat pipe.status)
-[ "$status" = 1 ] && [ ! -s piped.tif ] || fail "TIFF to a pipe: status $status, $(wc -c < piped.tif) bytes"
-grep -q "not a stream" pipe.err || fail "TIFF to a pipe: $(cat pipe.err)"
+# TIFF goes to a pipe through a file of the host's own, and so does PNG: both arrive whole.
+$run load --format tif ref.eps - | cat > piped.tif || fail "TIFF to a pipe: status $?"
+tifftopnm piped.tif 2>/dev/null | cmp - grey.pgm || fail "TIFF to a pipe"
 $run load --format png ref.eps - | pngtopnm | cmp - grey.pgm || fail "PNG to a pipe"
-echo "to a pipe: TIFF refused, PNG written"
+echo "to a pipe: TIFF and PNG written"

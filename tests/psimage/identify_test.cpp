@@ -4,6 +4,7 @@
 
 #include "filter/result_codes.h"
 #include "tests/psimage/wide_run.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 const char kGreyRows[] = "007fff|102030";
 const char kRgbRows[] = "ff000000ff00|0000ff0a141e";
 const std::string kGreyDict = "/ImageType 1 /Width 3 /Height 2 /BitsPerComponent 8 /ImageMatrix [3 0 0 -2 0 2]";
+const char kHexCall[] = "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image";
 
 struct LayoutCase {
     const char* name;
@@ -83,6 +85,9 @@ TEST(WiderLayouts, EveryLayoutLoadsExactly) {
          "3 x 2, 1, ASCIIHex", "40|a0"},
         {"samples in a string, by load", {"/img <007fff102030> def", "<< " + kGreyDict + " /DataSource /img load >> image"},
          "3 x 2, 8, None", kGreyRows},
+        {"a key given twice holds its last value",
+         {"/img <007fff102030> def", "<< /Height 7 " + kGreyDict + " /DataSource img >> image"}, "3 x 2, 8, None",
+         kGreyRows},
         {"samples in an ASCII85 string through a filter",
          {"/img <~\"TX&P&0NZW~> def", "<< " + kGreyDict + " /DataSource /img load /RunLengthDecode filter >> image"},
          "3 x 2, 8, RunLength", kGreyRows},
@@ -93,6 +98,20 @@ TEST(WiderLayouts, EveryLayoutLoadsExactly) {
           "{currentfile /ASCII85Decode filter /RunLengthDecode filter bstr readstring pop}", "true 3",
           "colorimage", "!WN.M~>", "!<E.M~>", "!<<+M~>", "!<<IW~>", "!<<ga~>", "!WO3k~>"},
          "2 x 2, 24, ASCII85 RunLength", kRgbRows},
+        {"definitions in a dictionary the file just made are gone at its end",
+         {"/s 3 string def", "/p {currentfile s readhexstring pop} def", "5 dict begin /p {junk} def end",
+          "3 2 8 [3 0 0 -2 0 2] /p load image", "007fff102030"},
+         "3 x 2, 8, None", kGreyRows},
+        {"a font made in a dictionary of its own (pdftops' pdfMakeFont)",
+         {"/mk { dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall",
+          "  /Encoding exch def currentdict end pop } def", "(font) findfont [] mk", "/s 3 string def", kHexCall,
+          "007fff102030"},
+         "3 x 2, 8, None", kGreyRows},
+        {"names defined by a loop over an array, Decode made by astore",
+         {"/names [/h /w] def", "3 2 names {exch def} forall", "0 1 3 {pop} for", "/img <007fff102030> def",
+          "<< /ImageType 1 /Width w /Height h /BitsPerComponent 8 /ImageMatrix [3 0 0 -2 0 2]",
+          "   /Decode 1 0 2 array astore /DataSource img >> image"},
+         "3 x 2, 8, None", "ff8000|efdfcf"},
         {"a level 2 test the file makes before redefining colorimage (tiff2ps)",
          {"/colorimage where {pop} {", "  /colorimage {pop pop /rgbproc exch def {bwproc} image} bind def",
           "} ifelse", "/s 6 string def",
@@ -118,8 +137,6 @@ struct RefusalCase {
     int32_t infoResult;
 };
 
-const char kHexCall[] = "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image";
-
 // What cannot be known without running PostScript is refused; never read as something else.
 TEST(WiderLayouts, RefusesWhatItCannotKnow) {
     const RefusalCase cases[] = {
@@ -137,10 +154,21 @@ TEST(WiderLayouts, RefusesWhatItCannotKnow) {
          {"/s 3 string def", "/p {currentfile s readhexstring pop} def", "currentpoint pop 0 gt {/p {q} def} if",
           "3 2 8 [3 0 0 -2 0 2] /p load image", "00"},
          ResultBadFormat},
+        {"filters made for every row over one the file keeps",
+         {"/s 3 string def", "/f currentfile /ASCII85Decode filter def",
+          "3 2 8 [3 0 0 -2 0 2] {f /RunLengthDecode filter s readstring pop} image", "z~>"},
+         ResultBadFormat},
         {"a data procedure that computes",
          {"/s 3 string def", "3 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop dup 0 1 put} image", "00"},
          ResultBadFormat},
+        {"a procedure fetched by an operator not modelled, then run",
+         {"/p currentdict /q get def", "p", "/s 3 string def", kHexCall, "00"}, ResultBadFormat},
+        {"a name put into a dictionary the evaluator does not hold", {"/s 3 string def", "currentdict /w 3 put",
+                                                                        "w 2 8 [3 0 0 -2 0 2] {currentfile s readhexstring pop} image", "00"},
+         ResultBadFormat},
         {"a definition under a computed name", {"/s 3 string def", "(k) cvn 5 def", kHexCall, "00"}, ResultBadFormat},
+        {"a dictionary key the evaluator cannot tell",
+         {"/img <007fff102030> def", "<< " + kGreyDict + " (Height) cvn 9 /DataSource img >> image"}, ResultBadFormat},
         {"an image type other than 1",
          {"<< /ImageType 3 /DataDict << >> /MaskDict << >> /InterleaveType 1 >> image"}, ResultBadFormat},
         {"a colour space not modelled",
@@ -189,6 +217,31 @@ TEST(WiderLayouts, DataThatEndOrAreDamaged) {
         EXPECT_EQ(run.rows.size(), c.rowsBefore) << c.name;
         expectNothingHeld(before, c.name);
     }
+}
+
+// A binary-header file: the PostScript section's image wins over the preview, and its data end with the
+// section, whatever bytes the preview holds after it.
+TEST(WiderLayouts, BinaryHeaderFiles) {
+    const std::string tiff = uncompressedTiff(patternImage(3, 2, 8));
+    const std::string whole = psFile({"/s 3 string def", kHexCall, "007fff", "102030"});
+    const WideRun wins = readWide(binaryHeaderEps(whole, tiff));
+    EXPECT_EQ(wins.infoResult, ResultSuccess);
+    EXPECT_EQ(wins.info.format, FormatEpsRaster);
+    EXPECT_EQ(wins.loadResult, ResultSuccess);
+    EXPECT_EQ(hexRows(wins), kGreyRows);
+    // A string longer than the image's data: the last read ends with the section, as it would end with
+    // a file holding the section alone.
+    const std::string longString = psFile({"/s 16 string def", kHexCall, "007fff", "102030"});
+    const WideRun overlong = readWide(binaryHeaderEps(longString, "0123456789abcdef" + tiff));
+    EXPECT_EQ(overlong.loadResult, ResultSuccess);
+    EXPECT_EQ(hexRows(overlong), kGreyRows);
+    // The preview's bytes after a cut section: hex digits among them are not read as samples.
+    const std::string cut = psFile({"/s 3 string def", kHexCall, "007fff"});
+    const KernelSnapshot before;
+    const WideRun ends = readWide(binaryHeaderEps(cut, "102030" + tiff));
+    EXPECT_EQ(ends.infoResult, ResultSuccess);
+    EXPECT_EQ(ends.loadResult, ResultReadError);
+    expectNothingHeld(before);
 }
 
 }  // namespace

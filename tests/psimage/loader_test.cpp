@@ -105,6 +105,62 @@ TEST(WiderBitmaps, RowFlagsAndAStoppedLoad) {
     expectNothingHeld(before);
 }
 
+// readhexstring skips every byte that is not a digit: long runs of digits go the wide way, and a stranger
+// anywhere in them (a tab, a letter past f, a '>', a byte of 0x80 and more) is passed over wherever it
+// stands, also inside a digit pair.
+TEST(WiderBitmaps, LongHexDataWithStrangersAnywhere) {
+    const int32_t width = 300;
+    const ByteRows rows = randomRows(width, 3, 11);
+    static const char digits[] = "0123456789abcdef";
+    const char strangers[] = {'\t', 'x', '>', char(0x80), char(0xFF), '%'};
+    std::string data;
+    size_t placed = 0;
+    for (const std::vector<uint8_t>& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            data += digits[row[i] >> 4];
+            if (i % 97 == 13) data += strangers[placed++ % sizeof strangers];
+            data += digits[row[i] & 15];
+            if (i % 60 == 59) data += "\r\n";
+        }
+        data += "\n";
+    }
+    const std::string file = psFile({"/s 300 string def", "300 3 8 [300 0 0 -3 0 3] {currentfile s readhexstring pop} image"}) + data;
+    const WideRun run = readWide(file);
+    ASSERT_EQ(run.loadResult, ResultSuccess);
+    EXPECT_EQ(run.rows, rows);
+}
+
+// Every allocation refused in turn: the pair answers ResultNoMemory, or succeeds, with nothing held.
+TEST(WiderBitmaps, EveryAllocationRefusedInTurn) {
+    const FailureControlsOff off;
+    const std::string bigString(70000 * 2, '7');  // read again from the file, not held
+    const std::string files[] = {
+        psFile({"/rstr 2 string def /gstr 2 string def /bstr 2 string def", "2 2 8 [2 0 0 -2 0 2]",
+                "{currentfile /ASCII85Decode filter /RunLengthDecode filter rstr readstring pop}",
+                "{currentfile /ASCII85Decode filter /RunLengthDecode filter gstr readstring pop}",
+                "{currentfile /ASCII85Decode filter /RunLengthDecode filter bstr readstring pop}", "true 3",
+                "colorimage", "!WN.M~>", "!<E.M~>", "!<<+M~>", "!<<IW~>", "!<<ga~>", "!WO3k~>"}),
+        psFile({"/img <" + bigString + "> def", "/DeviceGray setcolorspace",
+                "<< /ImageType 1 /Width 70000 /Height 1 /BitsPerComponent 8 /ImageMatrix [1 0 0 1 0 0]",
+                "   /Decode [1 0] /DataSource img >> image"}),
+        psFile(dictionaryImage("[/Indexed /DeviceCMYK 1 <00000000 ff000000>]", 2, 1, 8, "", "0001")),
+    };
+    for (const std::string& file : files) {
+        bool succeeded = false;
+        for (int32_t n = 1; n < 100 && !succeeded; ++n) {
+            const KernelSnapshot before;
+            KernelTestFailAllocation(n);
+            const WideRun run = readWide(file);
+            KernelTestFailAllocation(0);
+            const int32_t last = run.infoResult == ResultSuccess ? run.loadResult : run.infoResult;
+            EXPECT_TRUE(last == ResultSuccess || last == ResultNoMemory) << "allocation " << n << ": " << last;
+            expectNothingHeld(before);
+            succeeded = last == ResultSuccess;
+        }
+        EXPECT_TRUE(succeeded);
+    }
+}
+
 // Every file the letter reads gives its indices, row for row, through the wider pair too.
 TEST(WiderBitmaps, LetterFilesGiveTheLettersIndices) {
     const struct {

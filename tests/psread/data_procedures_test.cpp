@@ -198,6 +198,18 @@ TEST(ImageData, RefusesDataThatAreNotPlainHexDigits) {
                                    two + "{source picstr readhexstring pop} image"}) +
                          data});
     cases.push_back({"the binary readstring", epsWithLines({"/picstr 2 string def", two + "{currentfile picstr readstring pop} image"}) + data});
+    // The file itself as the data source: its samples are binary bytes.
+    cases.push_back({"the file itself", epsWithLines({two + "currentfile image"}) + data});
+    cases.push_back({"the file itself, for interleaved colour",
+                     epsWithLines({callOperands(2, 1, 8) + "currentfile false 3 colorimage"}) + data});
+    cases.push_back(
+        {"a name defined as the file", epsWithLines({"/source currentfile def", two + "source image"}) + data});
+    // Separate planes are as many as the count's word says, which must be 3 or 4.
+    cases.push_back({"planes counted by another word",
+                     epsWithLines({"/a 2 string def", two + "{currentfile a readhexstring pop} "
+                                                            "{currentfile a readhexstring pop} "
+                                                            "{currentfile a readhexstring pop} true 13 colorimage"}) +
+                         data});
     const ProcedureStyle readline = {"readline", {}, "{currentfile NAME readline pop}"};
     const ProcedureStyle anything = {"a procedure of its own", {}, "{x}"};
     const ProcedureStyle twoReads = {"two reads", {}, "{currentfile NAME readhexstring pop currentfile NAME readhexstring pop}"};
@@ -238,6 +250,15 @@ TEST(ImageData, KeepsLoadingProceduresItHasAlwaysTaken) {
                       callOperands(2, 1, 8) + "{ picstr readstring } false 3 colorimage"}) +
             "000102030405\r\n",
         epsWithLines({"/filtered false def", two + "{currentfile picstr readhexstring pop} image"}) + data,
+        // Only the call's data source counts: not a comment behind the call, a string, or a definition
+        // the statement names in front of the matrix.
+        epsWithLines({"/picstr 2 string def", two + "{currentfile picstr readhexstring pop} image % not readstring"}) +
+            data,
+        epsWithLines({"/picstr 2 string def", two + "{(readstring) pop currentfile picstr readhexstring pop} image"}) +
+            data,
+        epsWithLines({"/w 2 (FlateDecode) cvn pop def", "/picstr 2 string def",
+                      "w 2 8 [2 0 0 -2 0 2] {currentfile picstr readhexstring pop} image"}) +
+            data,
     };
     for (const std::string& file : files) {
         LoadSetup setup;

@@ -105,8 +105,29 @@ std::vector<ResolverCase> resolverCases() {
         {"zero at the alternative word", lines({"0 50 8 [0 0 0 -50 0 50] {x} image"}), 0, kUnset, kUnset, kUnset, 0},
         {"colorimage without a count", lines({"%%Creator: test", "colorimage"}), 0, kUnset, kUnset, kUnset, 0},
         {"number beyond 32 bits", lines({"4294967396 50 8 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset, kUnset, 0},
-        {"operand beyond the last word", lines({"%%Creator: test"}) + "100", 0, 100, kUnset, kUnset, 0},
-        {"degenerate definitions store nothing", lines({"/def", "/xdef", kCall100x50}), 1, 100, 50, 8, 5000},
+        // An operand the text does not hold leaves the word in hand, the operand's before or the last
+        // search's, which is evaluated in its place.
+        {"operand beyond the last word takes the word in hand", lines({"%%Creator: test"}) + "100", 1, 100, 100,
+         100, 125200},
+        {"a definition is measured as its entry was cut", lines({"100 x", "/def"}), 1, 100, 100, 100, 125200},
+        {"an empty text searches with the word in hand",
+         lines({"zz", "/zz {100 50 8 [100 0 0 -50 0 50] {x} image} def", std::string("\0 x", 3)}), 1, 100, 50, 8,
+         5000},
+        {"the word in hand is the lowest word that fits",
+         lines({repeated('z', 120) + " q", "/q {100 50 8 [100 0 0 -50 0 50] {x} image} def", std::string("\0 x", 3)}),
+         1, 100, 50, 8, 5000},
+        {"an empty text does not look up the empty name",
+         lines({"/ {100 50 8 [100 0 0 -50 0 50] {x} image} def", "zz", std::string("\0 x", 3)}), 0, kUnset, kUnset,
+         kUnset, 0},
+        // «/def» and «/xdef» make empty entries, compared against the name the lookup before left.
+        {"degenerate definitions make empty entries", lines({"/def", "/xdef", kCall100x50}), 1, 100, 50, 8, 5000},
+        {"an empty entry matches the name the lookup before left",
+         lines({"/def", "/w 100 def", "w w 8 [1 0 0 1 0 0] {x} image"}), 0, 100, kUnset, kUnset, 0},
+        {"an empty entry behind a named one matches nothing",
+         lines({"/w 100 def", "/def", "w w 8 [1 0 0 1 0 0] {x} image"}), 1, 100, 100, 8, 10000},
+        {"an empty entry takes a slot",
+         lines(withLines(fillerDefinitions(499), {"/def", "/w 100 def", "w 50 8 [1 0 0 1 0 0] {x} image"})), 0,
+         kUnset, kUnset, kUnset, 0},
         {"definition without a body", lines({"/x def", "x 50 8 [1 0 0 1 0 0] {x} image"}), 0, kUnset, kUnset, kUnset,
          0},
         {"procedure without a body", lines({"/x def", "x", kCall100x50}), 0, kUnset, kUnset, kUnset, 0},
@@ -163,8 +184,8 @@ std::vector<ResolverCase> resolverCases() {
         {"lone carriage return after the call", lines({}) + kPlainCall100x50 + "\rx", 1, 100, 50, 8, 5000},
         {"colorimage without a line end counts one component",
          lines({}) + "100 50 8 [100 0 0 -50 0 50] {x} false 3 colorimage", 1, 100, 50, 8, 5000},
-        {"used-up statement leaves its first word", lines({"100 50 8 [100 0 0 -50 0 50] {x} showpage"}), 0, 100,
-         kUnset, kUnset, 0},
+        {"used-up statement leaves its first word", lines({"100 50 8 [100 0 0 -50 0 50] {x} showpage"}), 1, 100,
+         100, 100, 125200},
     };
 }
 
@@ -229,6 +250,26 @@ TEST(GeometryResolver, ReleasesEverythingWhenAnAllocationFails) {
         EXPECT_EQ(got.info.width, kUnset) << "allocation " << n;
         EXPECT_EQ(got.info.format, kUnset) << "allocation " << n;
         expectNothingHeld(before, "after a failed allocation");
+    }
+}
+
+// «/def» and «/xdef» each take an allocation of their own, which can fail like any other.
+TEST(GeometryResolver, AllocatesAnEntryForAnEmptyDefinition) {
+    const FailureControlsOff controlsOff;
+    const int32_t start = KernelTestAllocationCount();
+    ASSERT_EQ(identifyBytes(lines({kCall100x50})).result, ResultSuccess);
+    const int32_t withoutDefinition = KernelTestAllocationCount() - start;
+    for (const char* definition : {"/def", "/xdef"}) {
+        const std::string file = lines({definition, kCall100x50});
+        const int32_t before = KernelTestAllocationCount();
+        ASSERT_EQ(identifyBytes(file).result, ResultSuccess) << definition;
+        EXPECT_EQ(KernelTestAllocationCount() - before, withoutDefinition + 1) << definition;
+        const KernelSnapshot held;
+        KernelTestFailAllocation(withoutDefinition + 1);
+        const Identified got = identifyBytes(file);
+        KernelTestFailAllocation(0);
+        EXPECT_EQ(got.result, ResultNoMemory) << definition;
+        expectNothingHeld(held, definition);
     }
 }
 

@@ -277,9 +277,10 @@ TEST(HexRasterLoader, RefusesFilesAndRequestsItCannotServe) {
         {"no such file", "", kDefaultReadSize, ResultOpenError, false},
         {"read buffer of no bytes", imageCallEps(2, 1, 8, "0102\r\n"), 0, ResultBadFormat, false},
         {"binary header", magic, kDefaultReadSize, ResultBadFormat, false},
-        {"no image in the file", epsWithLines({"%%Creator: test", "showpage"}), kDefaultReadSize, ResultBadFormat,
-         true},
-        {"not PostScript", std::string(64, 'x'), kDefaultReadSize, ResultBadFormat, true},
+        {"no image, the host's record without bits", epsWithLines({"%%Creator: test", "showpage"}),
+         kDefaultReadSize, ResultBadFormat, true},
+        {"not PostScript, the host's record without bits", std::string(64, 'x'), kDefaultReadSize,
+         ResultBadFormat, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +294,42 @@ TEST(HexRasterLoader, RefusesFilesAndRequestsItCannotServe) {
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(KernelTestAllocationCount() > allocationsBefore, c.identifies);
         EXPECT_EQ(std::memcmp(&run.bitmap, &setup.bitmap, sizeof run.bitmap), 0);
+        expectNothingHeld(before, c.name);
+    }
+}
+
+// A file the identification does not recognise is decoded from where it stopped, by the record as it
+// left it: the host's values and any width or height it wrote.
+TEST(HexRasterLoader, DecodesByTheRecordAFailedIdentificationLeaves) {
+    const struct {
+        const char* name;
+        std::string file;
+        int32_t result;
+        ByteRows rows;
+        int32_t width;  // as the record stands after the load; the host's is 2
+    } cases[] = {
+        {"not PostScript: from its 31st byte", std::string(30, 'x') + "0102\r\n", ResultSuccess, {{1, 2}}, 2},
+        {"shorter than the first read", "0102", ResultReadError, {}, 2},
+        {"an operand no entry defines: from behind the call",
+         epsWithLines({"w 1 8 [2 0 0 1 0 0] {x} image"}) + "0102\r\n", ResultSuccess, {{1, 2}}, 2},
+        {"bits of zero: with the width written", epsWithLines({"3 1 0 [3 0 0 1 0 0] {x} image"}) + "010203\r\n",
+         ResultSuccess, {{1, 2, 3}}, 3},
+        {"no image call: from the end of the file", epsWithLines({"%%Creator: test", "showpage"}), ResultReadError,
+         {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KernelSnapshot before;
+        LoadSetup setup;
+        setup.hostInfo.width = 2;
+        setup.hostInfo.height = 1;
+        setup.hostInfo.bitsPerPixel = 8;
+        setup.bytesPerRow = size_t(c.width);
+        const LoadRun run = loadBytes(c.file, setup);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.log.rows, c.rows);
+        EXPECT_EQ(run.info.width, c.width);
+        EXPECT_TRUE(run.bitmapSetUp);
         expectNothingHeld(before, c.name);
     }
 }

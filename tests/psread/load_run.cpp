@@ -32,6 +32,7 @@ LoadRun loadFile(const std::string& path, const LoadSetup& setup) {
     calls.rowArg = kRowArg;
     calls.readBufferSize = setup.readBufferSize;
     FltLoadRequest request = loadRequestFor(path.c_str(), &run.bitmap, calls);
+    run.info = setup.hostInfo;
     run.info.format = FormatEpsRaster;
     run.result = loadHexRaster(&request, &run.info);
     if (run.bitmap.palette != setup.bitmap.palette) {

@@ -36,6 +36,8 @@ struct LoadRun {
 };
 
 struct LoadSetup {
+    // The record the host's info callback gave, format 16 in any case.
+    FltFileInfo hostInfo = {};
     uint32_t readBufferSize = kDefaultReadSize;
     size_t bytesPerRow = 0;
     FltBitmap bitmap = {};

@@ -101,7 +101,8 @@ eps 2 2 8 4 FF00000000FF0000 0000FF0000000080 > "$cases/cmyk32.eps"
 for c in grey8:pgm grey1:pgm grey4:pgm rgb24:ppm cmyk32:ppm; do
   name=${c%:*} kind=${c#*:}
   "$run" "$dir/bin/host.exe" "$cases/$name.eps" "$cases/$name-host.out" || fail "host on $name"
-  "$run" "$dir/bin/epsfilter.exe" load "$cases/$name.eps" "$cases/$name.$kind"
+  # The example host calls the first pair (fltInfo, fltLoad), whose answers --letter gives.
+  "$run" "$dir/bin/epsfilter.exe" load --letter "$cases/$name.eps" "$cases/$name.$kind"
   cmp "$cases/$name-host.out" "$cases/$name.$kind" || fail "host and epsfilter differ on $name"
 done
 cmp "$cases/grey8-host.out" "$sample" || fail "the example host does not give back the sample"

@@ -1,5 +1,5 @@
-// Every kind of TIFF preview the companion reads, on every target: the host gets the same rows
-// everywhere a kind is read, and a clean refusal where this target has no decoder for it.
+// Every kind of TIFF preview the companion reads, on every target: the host gets the same description
+// and the same rows everywhere, JPEG's within the spread of the platform's JPEG decoder.
 #include <gtest/gtest.h>
 
 #include "filter/result_codes.h"
@@ -16,30 +16,31 @@ constexpr bool kOnWindows = true;
 constexpr bool kOnWindows = false;
 #endif
 
-TEST(CompanionKinds, EachKindLoadsAsItsExpectedImageOrIsRefusedCleanly) {
+TEST(CompanionKinds, EachKindLoadsAsItsExpectedImage) {
     ASSERT_NE(companion().load, nullptr);
     const FailureControlsOff controlsOff;
     const KernelSnapshot before;
     for (const KindCase& c : kindCases()) {
-        const std::string path = kindFixture(c.tiff);
+        const KindFile file(c);
         FltFileInfo info;
-        const LoadedImage loaded = loadFile(path, (9 * c.bitsPerPixel + 7) / 8);
-        if (kOnWindows && !c.readOnWindows) {
-            EXPECT_EQ(describeFile(path, &info), ResultNotRecognized) << c.tiff;
-            EXPECT_EQ(loaded.result, ResultBadFormat) << c.tiff;
-            EXPECT_TRUE(loaded.rows.empty()) << c.tiff;
-            EXPECT_FALSE(loaded.bitmapSetUp) << c.tiff;
-            continue;
-        }
-        EXPECT_EQ(describeFile(path, &info), ResultSuccess) << c.tiff;
+        const int32_t described = describeFile(file.path(), &info);
+        const LoadedImage loaded = loadFile(file.path(), (info.width * c.bitsPerPixel + 7) / 8);
+        EXPECT_EQ(described, ResultSuccess) << c.tiff;
         EXPECT_EQ(loaded.result, ResultSuccess) << c.tiff;
         if (loaded.result != ResultSuccess) continue;
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
-        ASSERT_EQ(loaded.rows.size(), 6u) << c.tiff;
-        if (c.expected == nullptr) continue;  // JPEG: natively compared with libtiff's RGBA image
         RgbImage expected;
-        ASSERT_TRUE(readPnmAsRgb(kindFixture(c.expected), &expected)) << c.expected;
-        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, expected.rgb) << c.tiff;
+        ASSERT_TRUE(expectedKindImage(c, &expected)) << c.expected;
+        EXPECT_EQ(info.width, expected.width) << c.tiff;
+        EXPECT_EQ(info.height, expected.height) << c.tiff;
+        ASSERT_EQ(loaded.rows.size(), size_t(expected.height)) << c.tiff;
+        const RgbImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
+        ASSERT_EQ(delivered.rgb.size(), expected.rgb.size()) << c.tiff;
+        const ChannelSpread allowed = kOnWindows ? c.windowsSpread : ChannelSpread{0, 0, 0};
+        const ChannelSpread spread = channelSpread(delivered, expected);
+        EXPECT_LE(spread.red, allowed.red) << c.tiff;
+        EXPECT_LE(spread.green, allowed.green) << c.tiff;
+        EXPECT_LE(spread.blue, allowed.blue) << c.tiff;
     }
     expectNothingHeld(before);
 }

@@ -1,5 +1,5 @@
 // Native only: where libtiff's RGBA interface agrees with the companion's rules, the companion's rows
-// are exactly what it makes of each kind (JPEG among them, which has no other reference).
+// are exactly what it makes of each kind (JPEG among them, whose expected images are what libtiff made of them).
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -34,14 +34,15 @@ TEST(CompanionKinds, RowsAreLibtiffsRgbaImageWhereItAgreesWithTheRules) {
     TIFFSetWarningHandler(nullptr);
     for (const KindCase& c : kindCases()) {
         if (c.reference != KindReference::LibtiffRgba) continue;
-        const std::string path = kindFixture(c.tiff);
+        const KindFile file(c);
+        const std::string& path = file.path();
         RgbImage reference;
         ASSERT_TRUE(readRgba(path, &reference)) << c.tiff;
         FltFileInfo info;
         ASSERT_EQ(describeFile(path, &info), ResultSuccess) << c.tiff;
         const LoadedImage loaded = loadFile(path, (info.width * info.bitsPerPixel + 7) / 8);
         ASSERT_EQ(loaded.result, ResultSuccess) << c.tiff;
-        EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, reference.rgb) << c.tiff;
+        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb == reference.rgb) << c.tiff;
     }
 }
 

@@ -3,6 +3,7 @@
 // with the EPS loader's row flags and palettes, and that every refusal is clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -210,6 +211,67 @@ TEST_F(CompanionTest, DamagedStripIsAReadErrorAfterTheStripsBefore) {
     ASSERT_EQ(loaded.rows.size(), 4u);
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(loaded.rows[size_t(r)].bytes[size_t(x)], r * 4 + x);
+}
+
+// Where entry tag of a little-endian file's first directory sits, and its 16- or 32-bit values.
+size_t entryAt(const std::string& tiff, uint16_t tag) {
+    const auto word = [&tiff](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; --i) value = value << 8 | uint8_t(tiff[at + size_t(i)]);
+        return value;
+    };
+    const size_t directory = word(4, 4);
+    for (size_t i = 0, count = word(directory, 2); i < count; ++i) {
+        const size_t at = directory + 2 + i * 12;
+        if (word(at, 2) == tag) return at;
+    }
+    return 0;
+}
+
+void put16(std::string* tiff, size_t at, uint16_t value) {
+    (*tiff)[at] = char(value & 0xFF);
+    (*tiff)[at + 1] = char(value >> 8);
+}
+
+// A JPEG strip that cannot be decoded gives none of its rows on every target, the strips before it
+// arriving whole. The RGB-photometric rose decodes to the same samples everywhere; its strips hold 8 rows,
+// and its byte counts are 16-bit.
+TEST_F(CompanionTest, DamagedJpegStripIsAReadErrorAfterTheStripsBefore) {
+    const std::string source = readFileBytes(fixture("kinds/rgb8-jpeg-rgb-rose-strips.tif"));
+    const auto value32 = [&source](size_t at) {
+        return uint32_t(uint8_t(source[at])) | uint32_t(uint8_t(source[at + 1])) << 8 |
+               uint32_t(uint8_t(source[at + 2])) << 16 | uint32_t(uint8_t(source[at + 3])) << 24;
+    };
+    const size_t countsAt = value32(entryAt(source, 279) + 8);
+    const uint32_t thirdStripAt = value32(value32(entryAt(source, 273) + 8) + 8);
+    std::string cut = source;
+    put16(&cut, countsAt + 4, 20);
+    std::string noTables = source;
+    put16(&noTables, entryAt(source, 347), 348);  // an unknown tag now
+    std::string badMarkers = source;
+    for (uint32_t i = thirdStripAt + 2; i < thirdStripAt + 40; ++i) badMarkers[i] = char(~badMarkers[i]);
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t rowsBefore;
+    } cases[] = {
+        {"third strip cut to 20 bytes", cut, 16},
+        {"third strip's segments damaged", badMarkers, 16},
+        {"no JPEGTables: no strip has its Huffman tables", noTables, 0},
+    };
+    RgbImage expected;
+    ASSERT_TRUE(readPnmAsRgb(fixture("kinds/rgb8-jpeg-rgb-rose-strips.ppm"), &expected));
+    for (const auto& c : cases) {
+        TempFile file(".tif");
+        writeFileBytes(file.path(), c.bytes);
+        FltFileInfo info;
+        ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess) << c.name;
+        const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
+        EXPECT_EQ(loaded.result, ResultReadError) << c.name;
+        ASSERT_EQ(loaded.rows.size(), c.rowsBefore) << c.name;
+        const std::vector<uint8_t> delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb;
+        EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), expected.rgb.begin())) << c.name;
+    }
 }
 
 // Strip data at the edges of what libtiff reads, in 2-bit grey (which Windows reads with the companion's

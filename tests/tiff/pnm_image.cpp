@@ -61,3 +61,22 @@ bool readPnmAsRgb(const std::string& path, RgbImage* image) {
     }
     return static_cast<bool>(in);
 }
+
+bool readPnmSamples(const std::string& path, PnmSamples* image) {
+    std::istringstream in(readFileBytes(path));
+    std::string magic;
+    in >> magic;
+    image->channels = magic == "P5" ? 1 : magic == "P6" ? 3 : 0;
+    if (image->channels == 0 || !readHeaderNumber(in, &image->width) || !readHeaderNumber(in, &image->height) ||
+        !readHeaderNumber(in, &image->maxval))
+        return false;
+    if (image->maxval < 1 || image->maxval > 65535 || image->width <= 0 || image->height <= 0) return false;
+    in.get();
+    const size_t count = size_t(image->width) * size_t(image->height) * size_t(image->channels);
+    image->samples.resize(count);
+    for (uint16_t& sample : image->samples) {
+        sample = uint16_t(in.get());
+        if (image->maxval > 255) sample = uint16_t(sample << 8 | in.get());
+    }
+    return static_cast<bool>(in);
+}

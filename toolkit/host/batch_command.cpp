@@ -10,6 +10,7 @@
 #include "toolkit/host/batch_plan.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/image_writer.h"
+#include "toolkit/host/output_target.h"
 #include "toolkit/host/path_length.h"
 #include "toolkit/host/progress_meter.h"
 #include "toolkit/host/same_file.h"
@@ -22,6 +23,7 @@ struct BatchRun {
     const BatchCommand* command;
     std::vector<BatchJob> jobs;
     std::atomic<size_t> next{0};
+    RunOutputs outputs;
     std::mutex lock;
     size_t finished = 0;
     size_t failed = 0;
@@ -47,12 +49,12 @@ std::string oneLine(std::string text, const std::string& input) {
     return text;
 }
 
-int convertOne(const BatchRun& run, const BatchJob& job, std::ostringstream* err) {
+int convertOne(BatchRun* run, const BatchJob& job, std::ostringstream* err) {
     std::ostringstream out;
-    const HostContext quiet{run.context->module, &out, err, nullptr};
+    const HostContext quiet{run->context->module, &out, err, nullptr, &run->outputs};
     // Nothing may end the other threads' files: a failure is this file's alone.
     try {
-        if (run.command->load) return runLoadCommand(quiet, job.input, job.output, run.command->format);
+        if (run->command->load) return runLoadCommand(quiet, job.input, job.output, run->command->format);
         return runSaveCommand(quiet, job.input, job.output);
     } catch (...) {
         return failCommand(quiet, job.input + ": not enough memory");
@@ -64,7 +66,7 @@ void convertJobs(BatchRun* run) {
         const size_t index = run->next.fetch_add(1);
         if (index >= run->jobs.size()) return;
         std::ostringstream err;
-        const bool ok = convertOne(*run, run->jobs[index], &err) == kExitSuccess;
+        const bool ok = convertOne(run, run->jobs[index], &err) == kExitSuccess;
         std::lock_guard<std::mutex> hold(run->lock);
         ++run->finished;
         if (!ok) {

@@ -12,7 +12,7 @@ struct CommandLine {
     std::string folder;                 // -o DIR; empty for the single-file forms
     std::string threads;                // -j N as given; empty for the default
     std::string filesFrom;              // --files-from FILE, or "-" for standard input; empty for none
-    bool letter = false;                // info's and load's --letter: the module's first pair only
+    bool letter = false;                // --letter (info, load): the module's first pair, not the wider one
     std::vector<std::string> operands;  // the file names, in order
     // The first word before "--" that looks like an option this command does not take; empty for none.
     std::string unknownOption;

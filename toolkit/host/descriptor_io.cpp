@@ -8,6 +8,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -19,7 +20,6 @@ namespace {
 
 #if defined(_WIN32)
 constexpr int kBinary = _O_BINARY | _O_NOINHERIT;
-constexpr int kOwnerReadWrite = _S_IREAD | _S_IWRITE;
 int systemOpen(const char* path, int flags, int mode) { return ::_open(path, flags, mode); }
 int systemRead(int descriptor, void* buffer, size_t count) {
     return ::_read(descriptor, buffer, unsigned(count > (1u << 30) ? (1u << 30) : count));
@@ -51,7 +51,51 @@ int openExistingWriteOnly(const std::string& path) { return openRetried(path, O_
 
 int openForRewriting(const std::string& path) { return openRetried(path, O_WRONLY | O_TRUNC, 0); }
 
+#if defined(_WIN32)
+
+namespace {
+
+int errnoOfWindowsError(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        default: return EINVAL;
+    }
+}
+
+}  // namespace
+
+// Opened with delete sharing, so that the clean-up on Ctrl-C can remove the file while a thread still
+// writes it.
+int createNewFile(const std::string& path) {
+    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOfWindowsError(GetLastError());
+        return -1;
+    }
+    const int descriptor = ::_open_osfhandle(intptr_t(handle), _O_RDWR | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return descriptor;
+}
+
+#else
+
 int createNewFile(const std::string& path) { return openRetried(path, O_RDWR | O_CREAT | O_EXCL, kOwnerReadWrite); }
+
+#endif
 
 int duplicateDescriptor(int descriptor) {
 #if defined(_WIN32)
@@ -104,12 +148,15 @@ void useBinaryMode(int descriptor) {
 #endif
 }
 
-CopyFailure copyAll(int from, int to) {
+CopyFailure copyAll(int from, int to, uint64_t limit) {
     std::vector<char> block(kIoBlockSize);
+    uint64_t copied = 0;
     for (;;) {
         const int64_t n = readSome(from, block.data(), block.size());
         if (n < 0) return CopyFailure::Reading;
         if (n == 0) return CopyFailure::None;
+        copied += uint64_t(n);
+        if (copied > limit) return CopyFailure::TooLong;
         if (!writeAll(to, block.data(), size_t(n))) return CopyFailure::Writing;
     }
 }

@@ -27,7 +27,9 @@ int closeDescriptor(int descriptor);
 // Bytes pass unchanged through descriptor (Windows would rewrite line ends in text mode).
 void useBinaryMode(int descriptor);
 
-// Where a failed copy went wrong: reading (errno of the read), writing, or neither.
-enum class CopyFailure { None, Reading, Writing };
-// Copies everything from one descriptor to the other; errno tells why when it fails.
-CopyFailure copyAll(int from, int to);
+// Where a failed copy went wrong: reading (errno of the read), writing, a source longer than the limit,
+// or neither.
+enum class CopyFailure { None, Reading, Writing, TooLong };
+// Copies everything from one descriptor to the other, at most limit bytes; errno tells why when reading
+// or writing fails.
+CopyFailure copyAll(int from, int to, uint64_t limit = UINT64_MAX);

@@ -10,12 +10,16 @@
 #include "toolkit/host/filter_module.h"
 #include "toolkit/host/printable_text.h"
 
+struct RunOutputs;
+
 struct HostContext {
     const FilterModule* module;
     std::ostream* out;
     std::ostream* err;
     // Where progress goes when it is a terminal; null for none.
     std::FILE* progressStream;
+    // In a batch, the outputs the run has written, which no other file of it may replace; else null.
+    RunOutputs* runOutputs = nullptr;
 };
 
 // Exit statuses of the program.

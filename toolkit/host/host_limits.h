@@ -17,13 +17,20 @@ constexpr int32_t kMaxImageSide = 1 << 20;
 constexpr uint64_t kMaxHeldImageBytes = 512ull * 1024 * 1024;
 // A band of RGBA rows beyond this is refused: it would be a large part of a big image held at once.
 constexpr uint64_t kMaxBandBytes = 64 * 1024 * 1024;
+// A TIFF input's pages that the decoder has read are handed back after each this many bytes of rows:
+// memory stays near it whatever the size of a strip, and pages read again come from the file cache.
+constexpr uint64_t kTiffPagesReleaseBytes = 1024 * 1024;
 // No single allocation of libtiff's may exceed this, so a small damaged file cannot ask for gigabytes.
 constexpr int64_t kMaxTiffAllocation = 256 * 1024 * 1024;
 
-// The temporary files a run may have open at once, and the longest path of one: the clean-up reads
-// them from a signal handler, so they are a fixed table of fixed buffers.
-constexpr int kTemporaryFileSlots = 1024;
-constexpr size_t kMaxTemporaryPathBytes = 4096;
+// The module addresses a file with 32-bit signed positions, so a copy of a stream (standard input, a
+// FIFO, /dev/zero) stops past the last byte it could reach, rather than filling the temporary folder.
+constexpr uint64_t kMaxStreamInputBytes = 0x7FFFFFFF;
+
+// On Windows the Imaging Component decodes a PNG's whole frame, or a TIFF's whole strip, before the first
+// row: an input whose decoded frame would pass this is refused before decoding, so that a small file
+// cannot take gigabytes (a 32-bit process has two in all).
+constexpr uint64_t kMaxDecodedFrameBytes = 512ull * 1024 * 1024;
 
 // Images of more pixels than this show their progress.
 constexpr int64_t kProgressPixelThreshold = 4000000;

@@ -30,8 +30,9 @@ bool describeOne(const HostContext& context, const std::string& file) {
     const int32_t result = describeFile(*context.module, input.path.c_str(), &info);
     if (result == ResultSuccess) {
         info.compression[sizeof info.compression - 1] = '\0';
-        // A size that wrapped around is no size at all: it is not printed as if it were one.
-        const std::string size = imageSizeFits(info) ? std::to_string(info.imageSize) + " bytes" : kSizeBeyond32Bits;
+        // A size that would wrap around is no size at all: it is not printed as if it were one.
+        const std::string size =
+            imageSizeFits(info) ? std::to_string(paddedImageBytes(info)) + " bytes" : kSizeBeyond32Bits;
         *context.out << file << ": format " << info.format << " (" << formatName(info.format) << "), " << info.width
                      << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size
                      << ", compression " << info.compression << "\n";

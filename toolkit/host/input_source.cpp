@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "toolkit/host/descriptor_io.h"
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/path_length.h"
 #include "toolkit/host/system_reason.h"
 
@@ -15,10 +16,13 @@ bool copyToTemporaryFile(InputSource* source, int from, std::string* error) {
         *error = source->name + ": cannot make a temporary copy in " + folder + ": " + runtimeErrorText(errno);
         return false;
     }
-    const CopyFailure failure = copyAll(from, to);
+    const CopyFailure failure = copyAll(from, to, kMaxStreamInputBytes);
     const int reason = errno;
     const bool closed = closeDescriptor(to) == 0;
-    if (failure == CopyFailure::Reading) {
+    if (failure == CopyFailure::TooLong) {
+        *error = source->name + ": the stream holds more than " + std::to_string(kMaxStreamInputBytes) +
+                 " bytes (2 GiB), more than the filter can address; not read further";
+    } else if (failure == CopyFailure::Reading) {
         *error = source->name + ": cannot read: " + runtimeErrorText(reason);
     } else if (failure == CopyFailure::Writing || !closed) {
         *error = source->name + ": cannot make a temporary copy in " + folder + ": " +

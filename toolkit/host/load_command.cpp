@@ -65,12 +65,14 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     error = outputRefusal(outputFile, outputFacts, input.facts);
     if (!error.empty()) return failCommand(context, error);
     OutputFormat format;
-    const bool stream = outputFile == "-" || outputFacts.kind == PathKind::Special;
-    if (!chooseOutputFormat(outputFile, requestedFormat, stream, &format, &error))
+    if (!chooseOutputFormat(outputFile, requestedFormat, writesToStream(outputFile, outputFacts), &format, &error))
         return failCommand(context, outputFile + ": " + error);
     OutputTarget target;
     OutputTargetGuard targetGuard{&target};
-    if (!beginOutput(outputFile, OutputUse::Descriptor, &target, &error)) return failCommand(context, error);
+    // TIFF goes back to its header at the end, so a stream gets it through a file of the host's own.
+    const OutputUse use = format == OutputFormat::Tiff ? OutputUse::SeekableDescriptor : OutputUse::Descriptor;
+    if (!beginOutput(outputFile, use, &target, &error)) return failCommand(context, error);
+    target.runOutputs = context.runOutputs;
     std::unique_ptr<ImageWriter> writer = openWriter(&target, format, &error);
     if (!writer) return failCommand(context, error);
 

@@ -244,8 +244,10 @@ std::string explainLoadRefusal(const FilterModule& module, const std::string& pa
     return bitsNotSupported(bits);
 }
 
-bool imageSizeFits(const FltFileInfo& info) {
-    if (info.width < 0 || info.height < 0 || info.bitsPerPixel < 0) return true;
+uint64_t paddedImageBytes(const FltFileInfo& info) {
+    if (info.width < 0 || info.height < 0 || info.bitsPerPixel < 0) return info.imageSize;
     const uint64_t wordsPerRow = (uint64_t(info.width) * uint64_t(info.bitsPerPixel) + 31) / 32;
-    return wordsPerRow * 4 * uint64_t(info.height) <= 0xFFFFFFFFull;
+    return wordsPerRow * 4 * uint64_t(info.height);
 }
+
+bool imageSizeFits(const FltFileInfo& info) { return paddedImageBytes(info) <= 0xFFFFFFFFull; }

@@ -23,7 +23,10 @@ std::string tellInfoRefusal(const std::string& path, int32_t result, bool wider 
 // fltLoad gave result after fltInfo described the file as info: the message that fits, or empty.
 std::string explainLoadRefusal(const FilterModule& module, const std::string& path, const FltFileInfo& info,
                                int32_t result);
-// False when the image's size, whole rows of 32-bit words, does not fit the 32 bits fltInfo reports it in.
+// The image's size, whole rows of 32-bit words, computed in 64 bits from its width, height and bits per
+// pixel; fltInfo's own 32-bit field wraps once a single row passes 32 bits of bits.
+uint64_t paddedImageBytes(const FltFileInfo& info);
+// False when that size does not fit the 32 bits fltInfo reports it in.
 bool imageSizeFits(const FltFileInfo& info);
 // The message for an image whose size does not fit.
 extern const char kSizeBeyond32Bits[];

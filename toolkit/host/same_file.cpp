@@ -23,6 +23,7 @@ PathFacts factsOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION information = {};
     if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)) return facts;
     facts.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::Regular;
+    facts.identified = true;
     facts.volume = information.dwVolumeSerialNumber;
     facts.index = uint64_t(information.nFileIndexHigh) << 32 | information.nFileIndexLow;
     return facts;
@@ -39,6 +40,7 @@ PathFacts factsOfStat(const struct stat& status) {
     } else {
         facts.kind = PathKind::Special;
     }
+    facts.identified = true;
     facts.volume = uint64_t(status.st_dev);
     facts.index = uint64_t(status.st_ino);
     facts.permissions = uint32_t(status.st_mode & 07777);
@@ -92,6 +94,5 @@ PathFacts examineDescriptor(int descriptor) {
 #endif
 
 bool sameFile(const PathFacts& a, const PathFacts& b) {
-    const auto exists = [](const PathFacts& f) { return f.kind != PathKind::Missing && f.kind != PathKind::Unknown; };
-    return exists(a) && exists(b) && a.volume == b.volume && a.index == b.index;
+    return a.identified && b.identified && a.volume == b.volume && a.index == b.index;
 }

@@ -15,8 +15,9 @@ enum class PathKind {
 
 struct PathFacts {
     PathKind kind = PathKind::Unknown;
-    // Device and inode natively; volume serial number and file index on Windows. Valid for an
-    // existing path only.
+    // Device and inode natively; volume serial number and file index on Windows. Valid only where
+    // identified: Windows gives pipes and character devices none.
+    bool identified = false;
     uint64_t volume = 0;
     uint64_t index = 0;
     uint32_t permissions = 0;  // natively, the permission bits of a regular file
@@ -26,5 +27,5 @@ struct PathFacts {
 PathFacts examinePath(const std::string& path);
 // What an open descriptor names (standard input, say).
 PathFacts examineDescriptor(int descriptor);
-// True when both name one existing file.
+// True when both name one existing file; two streams without an identity are never one file.
 bool sameFile(const PathFacts& a, const PathFacts& b);

@@ -22,6 +22,7 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
     OutputTarget target;
     OutputTargetGuard targetGuard{&target};
     if (!beginOutput(epsFile, OutputUse::NamedFile, &target, &error)) return failCommand(context, error);
+    target.runOutputs = context.runOutputs;
 
     SaveSession session;
     session.reader = reader.get();

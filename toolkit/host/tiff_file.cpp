@@ -1,5 +1,7 @@
 #include "toolkit/host/tiff_file.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -9,7 +11,8 @@
 
 namespace {
 
-std::FILE* fileOf(thandle_t handle) { return static_cast<std::FILE*>(handle); }
+TiffFile* recordOf(thandle_t handle) { return static_cast<TiffFile*>(handle); }
+std::FILE* fileOf(thandle_t handle) { return recordOf(handle)->file; }
 
 // libtiff tells a failed write in words of its own ("Maximum TIFF file size exceeded" for a full disk,
 // when the seek that flushes the buffered strip fails), so the system's reason is kept here for the
@@ -50,8 +53,25 @@ toff_t fileSize(thandle_t handle) {
     return size < 0 ? 0 : toff_t(size);
 }
 
-int noMapping(thandle_t, void**, toff_t*) { return 0; }
-void noUnmapping(thandle_t, void*, toff_t) {}
+// libtiff asks for the view only when it opens a file for reading; without one it reads as before.
+int mapView(thandle_t handle, void** base, toff_t* size) {
+    TiffFile* file = recordOf(handle);
+    struct stat status;
+    const int descriptor = fileno(file->file);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) return 0;
+    void* view = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_SHARED, descriptor, 0);
+    if (view == MAP_FAILED) return 0;
+    file->view = *base = view;
+    file->viewSize = size_t(status.st_size);
+    *size = toff_t(status.st_size);
+    return 1;
+}
+
+void unmapView(thandle_t handle, void* base, toff_t size) {
+    munmap(base, size_t(size));
+    recordOf(handle)->view = nullptr;
+    recordOf(handle)->viewSize = 0;
+}
 
 int keepMessage(TIFF*, void* userData, const char*, const char* format, va_list arguments) {
     char message[512];
@@ -70,14 +90,18 @@ int takeTiffWriteError() {
     return error;
 }
 
-TIFF* openTiffOverFile(std::FILE* file, const char* mode, std::string* error) {
+TIFF* openTiffOverFile(TiffFile* file, const char* mode, std::string* error) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxTiffAllocation));
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, error);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
     TIFF* tiff = TIFFClientOpenExt("image", mode, file, readFile, writeFile, seekFile, keepFileOpen, fileSize,
-                                   noMapping, noUnmapping, options);
+                                   mapView, unmapView, options);
     TIFFOpenOptionsFree(options);
     return tiff;
+}
+
+void releaseReadPages(TiffFile* file) {
+    if (file->view != nullptr) madvise(file->view, file->viewSize, MADV_DONTNEED);
 }

@@ -13,16 +13,16 @@ enum class RowLayout { Grey, Palette, Rgb, Rgba };
 
 class TiffReader : public ImageReader {
 public:
-    explicit TiffReader(std::FILE* file) : file_(file) {}
+    explicit TiffReader(std::FILE* file) { file_.file = file; }
 
     ~TiffReader() override {
         if (layout_ == RowLayout::Rgba && rgbaStarted_) TIFFRGBAImageEnd(&rgba_);
         if (tiff_ != nullptr) TIFFClose(tiff_);
-        std::fclose(file_);
+        std::fclose(file_.file);
     }
 
     bool start() {
-        tiff_ = openTiffOverFile(file_, "r", &error_);
+        tiff_ = openTiffOverFile(&file_, "r", &error_);
         if (tiff_ == nullptr) return failUnlessTold("not a TIFF file libtiff can read");
         uint32_t width = 0, height = 0;
         uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG;
@@ -62,6 +62,12 @@ public:
         if (TIFFReadScanline(tiff_, row_.data(), next_, 0) < 0)
             return failUnlessTold("damaged TIFF file");
         ++next_;
+        // Every few megabytes of rows the file's pages go back, so that a large strip is never held.
+        decodedSinceRelease_ += row_.size();
+        if (decodedSinceRelease_ >= kTiffPagesReleaseBytes) {
+            releaseReadPages(&file_);
+            decodedSinceRelease_ = 0;
+        }
         const uint8_t* row = row_.data();
         for (int32_t x = 0; x < width_; ++x) {
             if (layout_ == RowLayout::Grey) {
@@ -154,7 +160,7 @@ private:
         return true;
     }
 
-    std::FILE* file_;
+    TiffFile file_;
     TIFF* tiff_ = nullptr;
     RowLayout layout_ = RowLayout::Grey;
     uint16_t bits_ = 1;
@@ -162,6 +168,7 @@ private:
     bool whiteIsZero_ = false;
     uint8_t palette_[256][3] = {};
     std::vector<uint8_t> row_;
+    uint64_t decodedSinceRelease_ = 0;
     uint32_t next_ = 0;
     TIFFRGBAImage rgba_ = {};
     bool rgbaStarted_ = false;

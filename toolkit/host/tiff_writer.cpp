@@ -11,20 +11,18 @@ namespace {
 
 class TiffWriter : public ImageWriter {
 public:
-    explicit TiffWriter(std::FILE* file) : file_(file) {}
+    explicit TiffWriter(std::FILE* file) { file_.file = file; }
 
     ~TiffWriter() override {
         if (tiff_ != nullptr) TIFFClose(tiff_);
-        if (file_ != nullptr) std::fclose(file_);
+        if (file_.file != nullptr) std::fclose(file_.file);
     }
 
     int32_t preferredChannels() const override { return 0; }
 
     bool begin(int32_t width, int32_t height, int32_t channels) override {
-        if (std::fseek(file_, 0, SEEK_CUR) != 0)
-            return fail("TIFF output needs a file it can seek in, not a stream; write PNG or PNM there");
         takeTiffWriteError();
-        tiff_ = openTiffOverFile(file_, "w", &error_);
+        tiff_ = openTiffOverFile(&file_, "w", &error_);
         if (tiff_ == nullptr) return failUnlessTold("cannot start the TIFF file");
         const bool rgb = channels == 3;
         rowBytes_ = size_t(width) * size_t(channels);
@@ -53,10 +51,10 @@ public:
         const bool flushed = TIFFFlush(tiff_) == 1;
         TIFFClose(tiff_);
         tiff_ = nullptr;
-        const bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        const bool written = std::fflush(file_.file) == 0 && !std::ferror(file_.file);
         const int flushError = written ? 0 : errno;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        const bool closed = std::fclose(file_.file) == 0;
+        file_.file = nullptr;
         if (flushed && written && closed) return true;
         const int reason = takeTiffWriteError();
         if (reason != 0) return fail("cannot write: " + runtimeErrorText(reason));
@@ -74,7 +72,7 @@ private:
         return failUnlessTold(otherwise);
     }
 
-    std::FILE* file_;
+    TiffFile file_;
     TIFF* tiff_ = nullptr;
     size_t rowBytes_ = 0;
     std::vector<uint8_t> row_;

@@ -1,8 +1,12 @@
 // PNG and TIFF input on Windows through the Windows Imaging Component: the first frame converted to
 // 32-bit BGRA (files of 16 bits a sample to 16-bit grey, 48-bit RGB or 64-bit RGBA) and handed over one
 // row at a time, as grey when the file's pixels are grey.
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/pixel_conversion.h"
 #include "toolkit/host/png_reader.h"
 #include "toolkit/host/tiff_reader.h"
@@ -64,6 +68,7 @@ public:
     bool start() {
         factory_ = createWicFactory();
         if (factory_ == nullptr) return fail("the Windows Imaging Component is not available");
+        if (!pngFrameFits()) return false;
         stream_ = createFileIStream(file_);
         if (stream_ == nullptr) return fail("not enough memory");
         if (FAILED(factory_->CreateDecoderFromStream(stream_, nullptr, WICDecodeMetadataCacheOnDemand, &decoder_)) ||
@@ -77,6 +82,8 @@ public:
             return fail("unsupported image size");
         width_ = int32_t(width);
         height_ = int32_t(height);
+        // The TIFF decoder holds a whole strip (a single-strip file: the frame) from the first row on.
+        if (!frameFits(uint64_t(width), uint64_t(height), bitsPerPixel(format))) return false;
         channels_ = isOneOf(format, kGreyFormats) || (isOneOf(format, kIndexedFormats) && paletteIsGrey()) ? 1 : 3;
         for (const WideFormat& wide : kWideFormats) {
             if (IsEqualGUID(format, *wide.file) && SUCCEEDED(WICConvertBitmapSource(*wide.read, frame_, &converted_)))
@@ -121,6 +128,44 @@ public:
     }
 
 private:
+    // A frame the component would hold is refused, before decoding, when it passes the host's bound.
+    bool frameFits(uint64_t width, uint64_t height, uint64_t bitsPerPixel) {
+        const uint64_t frameBytes = (width * bitsPerPixel + 7) / 8 * height;
+        if (frameBytes <= kMaxDecodedFrameBytes) return true;
+        return fail("the decoded image would take " + std::to_string(frameBytes >> 20) + " MB, more than the " +
+                    std::to_string(kMaxDecodedFrameBytes >> 20) +
+                    " MB the Windows Imaging Component may hold here; convert it to PGM or PPM first");
+    }
+
+    // The PNG decoder decodes the whole frame as the file is opened, so its size comes from the header
+    // chunk first: the decoded pixels at the file's depth, grey with alpha widened to four channels.
+    bool pngFrameFits() {
+        unsigned char start[26] = {};
+        const size_t got = std::fread(start, 1, sizeof start, file_);
+        std::rewind(file_);
+        if (got < sizeof start || start[0] != 0x89 || std::memcmp(start + 12, "IHDR", 4) != 0) return true;
+        const auto big = [&](int at) {
+            return uint64_t(start[at]) << 24 | uint64_t(start[at + 1]) << 16 | uint64_t(start[at + 2]) << 8 | start[at + 3];
+        };
+        static const uint64_t kChannelsOfColourType[] = {1, 0, 3, 1, 4, 0, 4};
+        const uint64_t channels = start[25] < 7 ? kChannelsOfColourType[start[25]] : 0;
+        return frameFits(big(16), big(20), (channels == 0 ? 4 : channels) * start[24]);
+    }
+
+    // The bits of one pixel as the file's frame decodes; 32 (the BGRA it is converted to) when the
+    // component does not say.
+    uint32_t bitsPerPixel(const WICPixelFormatGUID& format) {
+        IWICComponentInfo* component = nullptr;
+        IWICPixelFormatInfo* info = nullptr;
+        UINT bits = 0;
+        if (SUCCEEDED(factory_->CreateComponentInfo(format, &component)) &&
+            SUCCEEDED(component->QueryInterface(IID_IWICPixelFormatInfo, reinterpret_cast<void**>(&info))))
+            info->GetBitsPerPixel(&bits);
+        releaseAndClear(info);
+        releaseAndClear(component);
+        return bits == 0 ? 32 : bits;
+    }
+
     bool paletteIsGrey() {
         IWICPalette* palette = nullptr;
         bool grey = false;

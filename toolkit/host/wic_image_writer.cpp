@@ -26,8 +26,6 @@ public:
 
     bool begin(int32_t width, int32_t height, int32_t channels) override {
         const bool tiff = IsEqualGUID(container_, GUID_ContainerFormatTiff);
-        if (tiff && std::fseek(file_, 0, SEEK_CUR) != 0)
-            return fail("TIFF output needs a file it can seek in, not a stream; write PNG or PNM there");
         factory_ = createWicFactory();
         if (factory_ == nullptr) return fail("the Windows Imaging Component is not available");
         stream_ = createFileIStream(file_, &writeError_);

@@ -27,6 +27,7 @@ enum Tag : uint16_t {
     kTileByteCounts = 325,
     kInkSet = 332,
     kExtraSamples = 338,
+    kJpegTables = 347,
 };
 
 constexpr uint16_t kTypeShort = 3;
@@ -36,7 +37,7 @@ constexpr uint16_t kTypeLong = 4;
 const uint16_t kWantedTags[] = {kImageWidth,   kImageLength,   kBitsPerSample,   kCompression,  kPhotometric,
                                 kFillOrder,    kStripOffsets,  kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
                                 kPlanarConfig, kPredictor,     kColourMap,       kTileWidth,    kTileLength,
-                                kTileOffsets,  kTileByteCounts, kInkSet,         kExtraSamples};
+                                kTileOffsets,  kTileByteCounts, kInkSet,         kExtraSamples, kJpegTables};
 constexpr size_t kWantedCount = sizeof kWantedTags / sizeof kWantedTags[0];
 
 struct Entry {
@@ -130,7 +131,11 @@ bool readEntries(Reader* reader, uint64_t directoryAt) {
         }
         Entry* wanted = entryFor(reader, tag);
         if (wanted == nullptr) continue;
-        if (typeSize(type) == 0) return false;  // libtiff refuses a tag it needs in a type it does not know
+        // libtiff refuses a tag it needs in a type it does not know; JPEG's tables are needed by JPEG alone.
+        if (typeSize(type) == 0) {
+            if (tag == kJpegTables) continue;
+            return false;
+        }
         *wanted = Entry{true, type, values, dataAt};
     }
     return true;
@@ -323,6 +328,14 @@ bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
     // 4-bit RGB with extras is read by neither decoder as the rules want.
     if (d.colour == TiffColour::Rgb && d.bitsPerSample == 4 && extras > 0) return false;
     if (!checkLayout(&reader, &d)) return false;
+    // The tables JPEG strips and tiles share; kept where they are, for a decoder that reads the streams
+    // itself.
+    const Entry& tables = entry(reader, kJpegTables);
+    if (isJpeg(d.compression) && tables.present) {
+        if (typeSize(tables.type) != 1 || tables.count > kMaxBlockBytes) return false;
+        d.jpegTablesAt = tables.dataAt;
+        d.jpegTablesBytes = tables.count;
+    }
     *directory = d;
     return true;
 }

@@ -34,6 +34,8 @@ struct TiffDirectory {
     uint16_t blockCountsType;
     uint64_t colourMapAt;      // palette images: where the 3 * 2^bits 16-bit entries start
     uint8_t fillOrder;         // 1 high bit first, 2 low bit first
+    uint64_t jpegTablesAt;     // JPEG: where the shared tables stream starts
+    uint32_t jpegTablesBytes;  // JPEG: its length, 0 without one
 };
 
 // Reads and checks the first directory: every entry's data and every strip or tile inside the file, the

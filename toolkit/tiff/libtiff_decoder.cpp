@@ -8,21 +8,19 @@
 #include "toolkit/tiff/strip_decoder.h"
 #include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/tiff_image.h"
+#include "toolkit/tiff/tile_rows.h"
 
 struct TiffDecoder {
     TIFF* tiff = nullptr;
     KernelStream* stream = nullptr;
     TiffDirectory directory{};
-    uint64_t decodedBytes = 0;    // one decoded row
-    uint8_t* tile = nullptr;      // one decoded tile
-    uint8_t* tileBand = nullptr;  // one row of tiles, as whole decoded rows
-    int64_t bandTop = -1;         // the first image row the band holds
-    StripRows strips{};  // strips, whole, of every image that is not tiled
-    StripSource ownStrips{};  // Deflate strips, which our own strip decoder reads
+    uint64_t decodedBytes = 0;  // one decoded row
+    StripRows strips{};         // strips, whole, of every image that is not tiled
+    TileRows tiles{};           // bands of tiles of a tiled one
+    StripSource ownStrips{};    // Deflate strips, which our own strip decoder reads
     ~TiffDecoder() {
-        delete[] tile;
-        delete[] tileBand;
         closeStripRows(&strips);
+        closeTileRows(&tiles);
         if (tiff != nullptr) TIFFClose(tiff);
     }
 };
@@ -68,8 +66,10 @@ TIFF* openQuietly(KernelStream* stream) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, quietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quietHandler, nullptr);
-    // "m": no memory mapping, every byte comes through the kernel.
-    TIFF* tiff = TIFFClientOpenExt("ZPTIF80N", "rm", stream, readHook, writeHook, seekHook, closeHook, sizeHook,
+    // "m": no memory mapping, every byte comes through the kernel. "c": no strip chopping, which would
+    // cut a single uncompressed strip into strips of about 8 KiB, whereas the rows are read strip by strip
+    // as the directory lists them.
+    TIFF* tiff = TIFFClientOpenExt("ZPTIF80N", "rmc", stream, readHook, writeHook, seekHook, closeHook, sizeHook,
                                    noMapping, noUnmapping, options);
     TIFFOpenOptionsFree(options);
     return tiff;
@@ -110,6 +110,12 @@ int32_t decodeWholeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t b
     return got >= 0 && uint64_t(got) >= bytes ? ResultSuccess : ResultReadError;
 }
 
+int32_t decodeWholeTile(void* context, uint32_t tile, uint8_t* out, uint64_t bytes) {
+    std::memset(out, 0, size_t(bytes));  // as for strips
+    return TIFFReadEncodedTile(static_cast<TiffDecoder*>(context)->tiff, tile, out, tmsize_t(bytes)) < 0
+               ? ResultReadError : ResultSuccess;
+}
+
 int32_t prepare(TiffDecoder* decoder) {
     TIFF* tiff = decoder->tiff;
     const TiffDirectory& d = decoder->directory;
@@ -118,7 +124,8 @@ int32_t prepare(TiffDecoder* decoder) {
     if (d.photometric == PHOTOMETRIC_YCBCR && !TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         return ResultBadFormat;
     decoder->decodedBytes = decodedRowBytes(expectedRows(d), d.width);
-    if (d.tiled) return tileGeometryFits(decoder) ? ResultSuccess : ResultBadFormat;
+    if (d.tiled)
+        return tileGeometryFits(decoder) ? openTileRows(&decoder->tiles, d, decodeWholeTile, decoder) : ResultBadFormat;
     const uint32_t samplesPerPlane = d.separatePlanes ? 1 : d.samplesPerPixel;
     if ((uint64_t(d.width) * d.bitsPerSample * samplesPerPlane + 7) / 8 != uint64_t(TIFFScanlineSize64(tiff)))
         return ResultBadFormat;
@@ -129,40 +136,6 @@ int32_t prepare(TiffDecoder* decoder) {
         return openStripRows(&decoder->strips, d, decodeStrip, &decoder->ownStrips);
     }
     return openStripRows(&decoder->strips, d, decodeWholeStrip, decoder);
-}
-
-// Decodes one row of tiles into whole decoded rows, which rows are then handed out of.
-int32_t fillTileBand(TiffDecoder* decoder, uint32_t top) {
-    const TiffDirectory& d = decoder->directory;
-    const uint32_t pixelBits = uint32_t(d.bitsPerSample) * d.samplesPerPixel;
-    const uint64_t tileRowBytes = (uint64_t(d.tileWidth) * pixelBits + 7) / 8;
-    const uint64_t bandRowBytes = decoder->decodedBytes;
-    if (decoder->tile == nullptr) {
-        decoder->tile = new (std::nothrow) uint8_t[size_t(tileRowBytes * d.tileLength)];
-        decoder->tileBand = new (std::nothrow) uint8_t[size_t(bandRowBytes * d.tileLength)];
-        if (decoder->tile == nullptr || decoder->tileBand == nullptr) return ResultNoMemory;
-    }
-    // Tile widths are multiples of 16, so every tile column starts on a whole byte.
-    for (uint32_t left = 0; left < d.width; left += d.tileWidth) {
-        std::memset(decoder->tile, 0, size_t(tileRowBytes * d.tileLength));  // as for strips
-        if (TIFFReadTile(decoder->tiff, decoder->tile, left, top, 0, 0) < 0) return ResultReadError;
-        const uint64_t offset = uint64_t(left) * pixelBits / 8;
-        const uint64_t take = bandRowBytes - offset < tileRowBytes ? bandRowBytes - offset : tileRowBytes;
-        for (uint32_t y = 0; y < d.tileLength; ++y)
-            std::memcpy(decoder->tileBand + y * bandRowBytes + offset, decoder->tile + y * tileRowBytes, size_t(take));
-    }
-    decoder->bandTop = top;
-    return ResultSuccess;
-}
-
-int32_t readTiledRow(TiffDecoder* decoder, uint32_t row, uint8_t* out) {
-    const uint32_t top = row - row % decoder->directory.tileLength;
-    if (decoder->bandTop != int64_t(top)) {
-        const int32_t filled = fillTileBand(decoder, top);
-        if (filled != ResultSuccess) return filled;
-    }
-    std::memcpy(out, decoder->tileBand + uint64_t(row - top) * decoder->decodedBytes, size_t(decoder->decodedBytes));
-    return ResultSuccess;
 }
 
 }  // namespace
@@ -185,7 +158,7 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->directory.tiled) return readTiledRow(decoder, uint32_t(row), out);
+    if (decoder->directory.tiled) return readTileRow(&decoder->tiles, uint32_t(row), out);
     return readStripRow(&decoder->strips, uint32_t(row), out);
 }
 

@@ -9,6 +9,8 @@
 #include "toolkit/tiff/strip_rows.h"
 #include "toolkit/tiff/strip_decoder.h"
 #include "toolkit/tiff/tiff_image.h"
+#include "toolkit/tiff/tile_rows.h"
+#include "toolkit/tiff/wic_jpeg_blocks.h"
 #include "toolkit/tiff/wic_kernel_istream.h"
 
 // Exported by windowscodecs.dll but missing from mingw's header; it needs no COM initialisation, so the
@@ -66,7 +68,11 @@ int32_t resultFor(HRESULT failure, int32_t otherwise) {
 
 }  // namespace
 
+// Where the rows come from: WIC's TIFF frame, or blocks decoded one at a time.
+enum class RowSource : uint8_t { Frame, OwnStrips, JpegStrips, JpegTiles };
+
 struct TiffDecoder {
+    RowSource source = RowSource::Frame;
     IWICImagingFactory* factory = nullptr;
     IStream* stream = nullptr;
     IWICBitmapDecoder* decoder = nullptr;
@@ -74,13 +80,17 @@ struct TiffDecoder {
     TiffDirectory directory{};
     DecodedRows rows{};
     uint32_t decodedBytes = 0;
-    // What WIC does not read as libtiff does comes from the companion's own strip decoder.
-    bool ownStrips = false;
+    // What WIC does not read as libtiff does comes from the companion's own strip decoder; JPEG's
+    // strips and tiles from WIC's JPEG decoder.
     StripSource strips{};
+    JpegBlocks jpeg{};
     StripRows stripRows{};
+    TileRows tileRows{};
     // WIC holds references to the stream until the decoder goes, so release in reverse order of making.
     ~TiffDecoder() {
         closeStripRows(&stripRows);
+        closeTileRows(&tileRows);
+        closeJpegBlocks(&jpeg);
         releaseAndClear(frame);
         releaseAndClear(decoder);
         releaseAndClear(stream);
@@ -126,13 +136,27 @@ int32_t openFrame(TiffDecoder* decoder, KernelStream* stream) {
     return describe(decoder);
 }
 
+// WIC's TIFF decoder does not read JPEG in TIFF, but its JPEG decoder reads each block's stream. (Tiles
+// whose samples are stored apart never get here: the directory check refuses them.)
+int32_t openJpeg(TiffDecoder* decoder, KernelStream* stream) {
+    const TiffDirectory& d = decoder->directory;
+    const HRESULT status = WICCreateImagingFactory_Proxy(WINCODEC_SDK_VERSION, &decoder->factory);
+    if (FAILED(status)) return resultFor(status, ResultBadFormat);
+    decoder->rows = expectedRows(d);
+    const int32_t opened = openJpegBlocks(&decoder->jpeg, stream, d, decoder->factory);
+    if (opened != ResultSuccess) return opened == ResultReadError ? ResultBadFormat : opened;
+    decoder->source = d.tiled ? RowSource::JpegTiles : RowSource::JpegStrips;
+    if (d.tiled) return openTileRows(&decoder->tileRows, d, decodeJpegBlock, &decoder->jpeg);
+    return openStripRows(&decoder->stripRows, d, decodeJpegBlock, &decoder->jpeg);
+}
+
 int32_t open(TiffDecoder* decoder, KernelStream* stream) {
     const TiffDirectory& d = decoder->directory;
-    // WIC does not read JPEG in TIFF; our own strip decoder stands in where it does not read as libtiff.
-    if (d.compression == 7) return ResultBadFormat;
+    if (d.compression == 7) return openJpeg(decoder, stream);
+    // Our own strip decoder stands in where WIC does not read as libtiff.
     if (!readByOwnStripsOnWindows(d)) return openFrame(decoder, stream);
     if (!stripDecoderReads(d.compression)) return ResultBadFormat;
-    decoder->ownStrips = true;
+    decoder->source = RowSource::OwnStrips;
     decoder->rows = expectedRows(d);
     decoder->strips = StripSource{stream, d};
     return openStripRows(&decoder->stripRows, d, decodeStrip, &decoder->strips);
@@ -156,7 +180,9 @@ int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, Ti
 }
 
 int32_t readTiffRow(TiffDecoder* decoder, int32_t row, uint8_t* out) {
-    if (decoder->ownStrips) return readStripRow(&decoder->stripRows, uint32_t(row), out);
+    if (decoder->source == RowSource::OwnStrips || decoder->source == RowSource::JpegStrips)
+        return readStripRow(&decoder->stripRows, uint32_t(row), out);
+    if (decoder->source == RowSource::JpegTiles) return readTileRow(&decoder->tileRows, uint32_t(row), out);
     const WICRect rect = {0, row, int32_t(decoder->directory.width), 1};
     const HRESULT status = decoder->frame->CopyPixels(&rect, decoder->decodedBytes, decoder->decodedBytes, out);
     return FAILED(status) ? resultFor(status, ResultReadError) : ResultSuccess;
