@@ -52,8 +52,10 @@ $pn "$work/grey.pgm" >"$work/hex-operands.eps" 2>/dev/null
 $pn -psfilter -flate -ascii85 "$work/grey.pgm" >"$work/a85-flate-operands.eps" 2>/dev/null
 $pn -psfilter -flate -ascii85 "$work/rgb.ppm" >"$work/a85-flate-operands-rgb.eps" 2>/dev/null
 tiff2ps -e -3 "$work/grey-zip.tif" >"$work/a85-flate-dictionary.eps"
+tiffcp -c lzw -r "$size" "$work/grey-zip.tif" "$work/grey-lzw.tif"
+tiff2ps -e -2 "$work/grey-lzw.tif" >"$work/a85-lzw-dictionary.eps"
 $pn -psfilter -rle "$work/grey.pgm" >"$work/ahx-rle-operands.eps" 2>/dev/null
-layouts=(hex-operands a85-flate-operands a85-flate-dictionary ahx-rle-operands a85-flate-operands-rgb)
+layouts=(hex-operands a85-flate-operands a85-flate-dictionary a85-lzw-dictionary ahx-rle-operands a85-flate-operands-rgb)
 declare -A floor_offset source_of
 source_of[a85-flate-operands-rgb]=$work/rgb.ppm
 # Where the ASCII85 text begins: after the line that makes the image.

@@ -2,7 +2,9 @@
 // cut short, a byte spoiled, data that never completes a row, and declared sizes far beyond the data.
 // Whatever the variant, the module never crashes, releases everything, holds no more than one buffer of
 // its 16 MiB limit and the windows beside it, and never reports success with pixels other than the
-// file's own.
+// file's own where those are known: a spoiled byte may leave a stream PostScript reads as other pixels
+// (readhexstring skips a foreign byte; ASCII85 and Flate take most changes without an error), so there
+// only what a damage is certain to cause is asserted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +22,7 @@ constexpr int32_t kMemoryBound = (16 + 1) << 20;
 struct BaseFile {
     const char* name;
     const char* dataFollows;  // the text right before the image's data (or its string's)
-    bool textData;            // hex or ASCII85 data, in which a '{' is a damage any reader must see
+    bool filteredText;        // ASCIIHex or ASCII85 filters, for which a '{' is an error (not so readhexstring)
     bool geometryInText;      // "W H bits" or /Width and /Height that a size variant may rewrite
 };
 
@@ -49,25 +51,27 @@ Bytes replaced(const Bytes& bytes, size_t at, size_t count, const std::string& t
     return out;
 }
 
-// Every occurrence of from, in the text outside the data, as to.
-Bytes rewritten(const Bytes& bytes, size_t dataStart, const std::string& from, const std::string& to) {
+// Every occurrence of from as to. The texts rewritten hold a blank, which no hex or ASCII85 line of these
+// files does, so the data stay as they were.
+Bytes rewritten(const Bytes& bytes, const std::string& from, const std::string& to) {
     std::string text(bytes.begin(), bytes.end());
-    for (size_t at = text.find(from); at != std::string::npos && at < dataStart; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return Bytes(text.begin(), text.end());
 }
 
-Bytes withSize(const Bytes& bytes, size_t dataStart, const std::string& width, const std::string& height) {
-    Bytes out = rewritten(bytes, dataStart, "37 23 ", width + " " + height + " ");
-    out = rewritten(out, dataStart, "/Width 37", "/Width " + width);
-    return rewritten(out, dataStart, "/Height 23", "/Height " + height);
+Bytes withSize(const Bytes& bytes, const std::string& width, const std::string& height) {
+    Bytes out = rewritten(bytes, "37 23 ", width + " " + height + " ");
+    out = rewritten(out, "/Width 37", "/Width " + width);
+    return rewritten(out, "/Height 23", "/Height " + height);
 }
 
 struct Variant {
     std::string what;
     Bytes bytes;
-    bool mustFail;  // the damage is certain to show: success would be wrong whatever the pixels
+    bool mustFail;     // the damage is certain to show: success would be wrong whatever the pixels
+    bool pixelsKnown;  // a success can only be the file's own image
 };
 
 std::vector<Variant> variantsOf(const BaseFile& base, const Bytes& bytes) {
@@ -77,25 +81,30 @@ std::vector<Variant> variantsOf(const BaseFile& base, const Bytes& bytes) {
     const size_t data = marker == std::string::npos ? bytes.size() / 2 : marker + std::string(base.dataFollows).size();
     std::vector<Variant> variants;
     for (size_t cut : {size_t(0), size_t(10), data / 2, data - 1, data, data + 1, data + 9, data + (bytes.size() - data) / 3}) {
-        if (cut < bytes.size()) variants.push_back({"cut at " + std::to_string(cut), cutAt(bytes, cut), cut > 30 && cut < data + 40});
+        if (cut < bytes.size()) {
+            variants.push_back({"cut at " + std::to_string(cut), cutAt(bytes, cut), cut > 30 && cut < data + 40, true});
+        }
     }
-    // A byte no hex or ASCII85 stream may hold; in binary data a byte changed.
-    variants.push_back({"a '{' in the data", replaced(bytes, data + 12, 1, "{"), base.textData});
+    // A byte no hex or ASCII85 stream may hold, and a byte of the data changed.
+    variants.push_back({"a '{' in the data", replaced(bytes, data + 12, 1, "{"), base.filteredText, false});
     Bytes flipped = bytes;
     flipped[data + 40] ^= 0x5A;
-    variants.push_back({"a byte of the data changed", flipped, false});
+    variants.push_back({"a byte of the data changed", flipped, false, false});
     // 32 MiB of blanks where the data begins: every decoder skips them, then the data is as before.
-    variants.push_back({"32 MiB of blanks before the data", replaced(bytes, data, 0, std::string(32 << 20, ' ')), false});
+    variants.push_back({"32 MiB of blanks before the data", replaced(bytes, data, 0, std::string(32 << 20, ' ')), false, true});
     // The data gone, 32 MiB of blanks in its place and nothing after: no row ever completes.
-    variants.push_back({"32 MiB of blanks for data", replaced(bytes, data, bytes.size() - data, std::string(32 << 20, '\n')), true});
+    variants.push_back({"32 MiB of blanks for data", replaced(bytes, data, bytes.size() - data, std::string(32 << 20, '\n')),
+                        true, true});
     // A definition that calls itself, where PostScript would recurse until its stack overflows.
-    variants.push_back({"image defined as itself", replaced(bytes, text.find('\n') + 1, 0, "/image { image } def /colorimage { colorimage } def\n"), false});
+    variants.push_back({"image defined as itself",
+                        replaced(bytes, text.find('\n') + 1, 0, "/image { image } def /colorimage { colorimage } def\n"),
+                        false, true});
     if (base.geometryInText) {
         for (const auto& size : {std::pair<const char*, const char*>{"2147483647", "23"}, {"37", "2147483647"},
                                  {"2147483647", "2147483647"}, {"100000", "100000"}, {"0", "23"}, {"37", "-23"},
                                  {"4294967333", "23"}, {"37.5", "23"}}) {
             variants.push_back({std::string("declared ") + size.first + " x " + size.second,
-                                withSize(bytes, data, size.first, size.second), true});
+                                withSize(bytes, size.first, size.second), true, true});
         }
     }
     return variants;
@@ -111,9 +120,11 @@ TEST(HostileVariants, NeverCrashNeverWrongPixelsMemoryBounded) {
         for (const ProducerFile& candidate : files) {
             if (candidate.name == base.name) file = &candidate;
         }
-        ASSERT_NE(file, nullptr) << base.name << " is not in the manifest";
         HeldImage expected;
-        ASSERT_TRUE(readHeldImage(fileBytes(producerFolder() + "/" + file->expectedImage), &expected)) << base.name;
+        if (file == nullptr || !readHeldImage(fileBytes(producerFolder() + "/" + file->expectedImage), &expected)) {
+            ADD_FAILURE() << base.name << " is not in the manifest or has no expected image";
+            continue;
+        }
         expected = asColour(expected);
         for (const Variant& variant : variantsOf(base, fileBytes(producerFolder() + "/" + base.name))) {
             SCOPED_TRACE(std::string(base.name) + ": " + variant.what);
@@ -123,12 +134,13 @@ TEST(HostileVariants, NeverCrashNeverWrongPixelsMemoryBounded) {
             if (variant.mustFail) {
                 EXPECT_NE(reading.loadResult, ResultSuccess);
             }
-            if (reading.loadResult == ResultSuccess && reading.infoResult == ResultSuccess &&
-                reading.info.width == expected.width && reading.info.height == expected.height) {
-                EXPECT_EQ(firstDifference(expected, reading.image, file->tolerance), -1) << "success with other pixels";
-            } else if (reading.loadResult == ResultSuccess) {
-                ADD_FAILURE() << "success with another size: " << reading.info.width << " x " << reading.info.height;
-            }
+            // A binary-header file whose PostScript image fails may give its TIFF preview instead, as it
+            // would without the wider reading: another picture, but the file's own.
+            const bool preview = reading.info.format == FormatEpsPreview;
+            if (reading.loadResult != ResultSuccess || !variant.pixelsKnown || preview) continue;
+            EXPECT_EQ(reading.info.width, expected.width);
+            EXPECT_EQ(reading.info.height, expected.height);
+            EXPECT_EQ(firstDifference(expected, reading.image, file->tolerance), -1) << "success with other pixels";
         }
     }
 }

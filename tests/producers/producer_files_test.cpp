@@ -40,11 +40,20 @@ TEST(ProducerFiles, WiderPairReadsWhatEachFileHolds) {
         const Reading reading = readFile(pair, fileBytes(producerFolder() + "/" + file.name), refused);
         EXPECT_TRUE(reading.releasedAll);
         if (refused) {
-            EXPECT_EQ(reading.infoResult, file.refusal) << file.reason;
+            // A convention for the next step is only checked to be refused: its code is that step's to set.
+            if (file.nextStep) {
+                EXPECT_NE(reading.infoResult, ResultSuccess) << file.reason;
+            } else {
+                EXPECT_EQ(reading.infoResult, file.refusal) << file.reason;
+            }
             EXPECT_NE(reading.loadResult, ResultSuccess) << "a load of a file info refuses";
             continue;
         }
-        ASSERT_EQ(reading.infoResult, ResultSuccess);
+        // Each case on its own: a failed case must not end the table.
+        if (reading.infoResult != ResultSuccess) {
+            ADD_FAILURE() << "info result " << reading.infoResult;
+            continue;
+        }
         if (file.expectation == Expectation::Preview) {
             // The preview's own pixels are the companion's, tested with it.
             EXPECT_EQ(reading.info.format, FormatEpsPreview) << file.reason;
@@ -56,12 +65,18 @@ TEST(ProducerFiles, WiderPairReadsWhatEachFileHolds) {
         EXPECT_EQ(reading.info.height, file.height);
         EXPECT_EQ(reading.info.bitsPerPixel, file.bitsPerPixel);
         EXPECT_STREQ(reading.info.compression, file.chain.c_str());
-        ASSERT_EQ(reading.loadResult, ResultSuccess);
         HeldImage expected;
-        ASSERT_TRUE(readHeldImage(fileBytes(producerFolder() + "/" + file.expectedImage), &expected));
+        if (reading.loadResult != ResultSuccess ||
+            !readHeldImage(fileBytes(producerFolder() + "/" + file.expectedImage), &expected)) {
+            ADD_FAILURE() << "load result " << reading.loadResult << ", or no expected image " << file.expectedImage;
+            continue;
+        }
         expected = asColour(expected);
+        if (reading.image.samples.size() != expected.samples.size()) {
+            ADD_FAILURE() << "loaded " << reading.image.samples.size() << " samples for " << expected.samples.size();
+            continue;
+        }
         const int64_t difference = firstDifference(expected, reading.image, file.tolerance);
-        ASSERT_EQ(reading.image.samples.size(), expected.samples.size());
         EXPECT_EQ(difference, -1) << "first sample off: " << where(expected, difference) << ", expected "
                                   << int(expected.samples[size_t(difference)]) << ", loaded "
                                   << int(reading.image.samples[size_t(difference)]);

@@ -12,7 +12,6 @@ the way the host turns CMYK), CMYK as P7 of four channels. A DCT stream's expect
 libjpeg's decode (Pillow), with a tolerance: the largest difference libjpeg's other IDCTs (fast integer,
 float) give for the stream, since a platform decoder may use any of them."""
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -117,6 +116,7 @@ class Case:
     command: str
     source: str
     convention: str = ""
+    refusal: str = ""    # why no static reader can take the file, when that is so
 
 HEX = "operands with a hex procedure"
 PLANAR = "planar hex procedures"
@@ -126,6 +126,7 @@ STRING = "samples in a string"
 PER_ROW = "per-row filters, planar"
 DISPLAY = "ImageMagick DisplayImage"
 PDF_CONTENT = "PDF content run by a prolog"
+OWN_RUNS = "a procedure of the file's own that decodes runs"
 
 GIMP = ("gimp -i -n -b '(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"{src}\" \"{src}\")))"
         " (drawable (car (gimp-image-get-active-layer image))))"
@@ -142,7 +143,8 @@ def committedCases():
     pn = "pnmtops -nocenter -noturn"
     return [
         Case("pnmtops-grey.eps", "pnmtops", HEX, pn + " {src} > {out}", "grey.pgm"),
-        Case("pnmtops-grey-rle.eps", "pnmtops", HEX, pn + " -rle {src} > {out}", "grey.pgm"),
+        Case("pnmtops-grey-rle.eps", "pnmtops", OWN_RUNS, pn + " -rle {src} > {out}", "grey.pgm",
+             refusal="its data procedure decodes runs in PostScript"),
         Case("pnmtops-grey-psfilter.eps", "pnmtops", FILTERED, pn + " -psfilter {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-psfilter-rle.eps", "pnmtops", FILTERED, pn + " -psfilter -rle {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-flate.eps", "pnmtops", FILTERED, pn + " -psfilter -flate -ascii85 {src} > {out}", "grey.pgm"),
@@ -151,7 +153,8 @@ def committedCases():
         Case("pnmtops-grey-2bit.eps", "pnmtops", HEX, pn + " -bitspersample=2 {src} > {out}", "grey.pgm"),
         Case("pnmtops-grey-4bit-psfilter.eps", "pnmtops", FILTERED, pn + " -psfilter -bitspersample=4 {src} > {out}", "grey.pgm"),
         Case("pnmtops-rgb.eps", "pnmtops", PLANAR, pn + " {src} > {out}", "rgb.ppm"),
-        Case("pnmtops-rgb-rle.eps", "pnmtops", HEX, pn + " -rle {src} > {out}", "rgb.ppm"),
+        Case("pnmtops-rgb-rle.eps", "pnmtops", OWN_RUNS, pn + " -rle {src} > {out}", "rgb.ppm",
+             refusal="its data procedure decodes runs in PostScript"),
         Case("pnmtops-rgb-ascii85.eps", "pnmtops", FILTERED, pn + " -psfilter -ascii85 {src} > {out}", "rgb.ppm"),
         Case("pnmtops-rgb-flate.eps", "pnmtops", FILTERED, pn + " -psfilter -flate -ascii85 {src} > {out}", "rgb.ppm"),
         Case("pnmtops-bilevel.eps", "pnmtops", HEX, pn + " {src} > {out}", "bilevel.pbm"),
@@ -170,7 +173,7 @@ def committedCases():
         Case("tiff2ps-cmyk-2.eps", "tiff2ps", DICT, "tiff2ps -e -2 {src} > {out}", "cmyk.tif"),
         Case("tiff2ps-rgb-planar-2.eps", "tiff2ps", DICT, "tiff2ps -e -2 {src} > {out}", "rgb-planar.tif"),
         Case("pdftops-rgb-level1.eps", "pdftops", HEX, "pdftops -eps -level1 {src} {out}", "rgb-cairo.pdf"),
-        Case("pdftops-rgb-level1sep.eps", "pdftops", HEX, "pdftops -eps -level1sep {src} {out}", "rgb-cairo.pdf"),
+        Case("pdftops-rgb-level1sep.eps", "pdftops", PLANAR, "pdftops -eps -level1sep {src} {out}", "rgb-cairo.pdf"),
         Case("pdftops-rgb-level2.eps", "pdftops", DICT, "pdftops -eps -level2 {src} {out}", "rgb-cairo.pdf"),
         Case("pdftops-rgb-level3.eps", "pdftops", DICT, "pdftops -eps -level3 {src} {out}", "rgb-cairo.pdf"),
         Case("pdftops-grey-level2.eps", "pdftops", DICT, "pdftops -eps -level2 {src} {out}", "grey.pdf"),
@@ -294,6 +297,8 @@ def expectedImage(record, jpegDecode):
     if space not in ("/DeviceGray", "/DeviceRGB", "/DeviceCMYK", "/Indexed"):
         return Expected("", width, height, 0, b"", refusal="colour space " + space)
     components = componentsOf(space, f)
+    if f.get("lookup") == "procedure":
+        return Expected("", width, height, 0, b"", refusal="a lookup table made by a procedure")
     if "samesource" in f:
         return Expected("", width, height, 0, b"", refusal="one stream given as every data source")
     tolerance = 0
@@ -383,7 +388,6 @@ def chainOf(record):
     names = []
     for word in record.facts.get("filters", "").strip("[] ").split():
         name = word.lstrip("/").replace("Decode", "")
-        name = {"ASCIIHex": "ASCIIHex", "ASCII85": "ASCII85", "CCITTFax": "CCITTFax"}.get(name, name)
         if name in ("SubFile", "ReusableStream", "NullEncode"):
             continue
         if name not in names:
@@ -431,6 +435,8 @@ def makeSet(cases, sources, out, manifestLines, quiet=False):
                     expectation = "preview next step: " + case.convention
                 elif case.convention:
                     expectation = "refused -9 next step: " + case.convention
+                elif case.refusal:
+                    expectation = "refused -9 " + case.refusal
                 elif expected.tolerance:
                     expectation = "within %d" % expected.tolerance
                 else:
@@ -449,7 +455,8 @@ MANIFEST_HEAD = """# The producer files: one line a file, fields separated by " 
 # file | producer | command that wrote it | layout | expected result | width height bitsPerPixel | decode chain | expected pixels
 # Expected result: "exact", "within N" (a DCT image: every sample within N of libjpeg's decode),
 # "refused CODE REASON", or "preview REASON" (the TIFF preview of a binary-header file is read in place of
-# the image); "next step: ..." marks a producer's own convention that the reader does not take yet.
+# the image); "next step: ..." marks a producer's own convention that the reader does not take yet, of
+# which the table checks only that it is refused (or its preview read).
 # Made by make_producer_files.sh; the expected pixels are what record_image.ps recorded of each file's
 # image: P5 grey, P6 colour, P7 CMYK.
 """

@@ -89,11 +89,15 @@ def pyx(source, out, option):
         kwargs["PSstoreimage"] = 1
     elif option == "hex":
         kwargs["PSbinexpand"] = 2
-    elif option == "dct":
-        kwargs["compressmode"] = "DCT"
-        kwargs["dctquality"] = 90
-    # A Pillow image as it is (DCT and palettes need one); else PyX's own image of the bytes.
-    if option != "dct" and image.mode != "P":
+    if option == "dct":
+        # A JPEG file PyX passes through, made without chroma subsampling (see pdfJpeg).
+        jpeg = io.BytesIO()
+        image.convert("RGB").save(jpeg, "JPEG", quality=90, subsampling=0)
+        jpeg.seek(0)
+        image = bitmap.jpegimage(jpeg)
+        kwargs["compressmode"] = None
+    elif image.mode != "P":
+        # PyX's own image of the bytes; a palette needs Pillow's image as it is.
         image = bitmap.image(image.width, image.height, image.mode, image.tobytes())
     page = canvas.canvas()
     page.insert(bitmap.bitmap_pt(0, 0, image, width_pt=image.size[0], **kwargs))
@@ -128,11 +132,14 @@ def pdfReportlab(source, out, option):
 
 
 def pdfJpeg(source, out, option):
-    """A PDF whose image is a JPEG stream (DCTDecode), written by hand: reportlab passes JPEG files through."""
+    """A PDF whose image is a JPEG stream (DCTDecode): reportlab passes JPEG files through. Without chroma
+    subsampling, as upsampling is where decoders part most (the Windows Imaging Component's plain
+    upsampling against libjpeg's smooth one: up to 85 levels at this picture's colour edges), while
+    their IDCTs stay within a few levels, which the expected tolerance allows."""
     from reportlab.pdfgen import canvas
     image = Image.open(source).convert(option or "RGB")
     jpeg = io.BytesIO()
-    image.save(jpeg, "JPEG", quality=90)
+    image.save(jpeg, "JPEG", quality=90, subsampling=0)
     path = out + ".jpg"
     with open(path, "wb") as f:
         f.write(jpeg.getvalue())

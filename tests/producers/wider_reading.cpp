@@ -12,16 +12,8 @@
 #include "toolkit/host/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 namespace {
 
-constexpr int32_t kOrdinalInfoEx = 110;
-constexpr int32_t kOrdinalLoadEx = 111;
 constexpr const char* kFileName = "producer-file.eps";
 
 FilterModule loadedModule;
@@ -33,17 +25,6 @@ public:
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
-
-void* entryAt(void* library, int32_t ordinal, const char* name) {
-#if defined(_WIN32)
-    (void)name;
-    return reinterpret_cast<void*>(
-        GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(static_cast<WORD>(ordinal))));
-#else
-    (void)ordinal;
-    return dlsym(library, name);
-#endif
-}
 
 // The pixels of one delivered row as the host sees them, through the palette for 1, 4 and 8 bits.
 void appendRow(const std::vector<uint8_t>& row, int32_t width, int32_t bitsPerPixel, const uint8_t* palette,
@@ -73,12 +54,17 @@ const FilterModule& moduleUnderTest() { return loadedModule; }
 
 FilterModule widerPair() {
     FilterModule pair = loadedModule;
-    pair.info = reinterpret_cast<FltInfoEntry>(entryAt(loadedModule.library, kOrdinalInfoEx, "fltInfoEx"));
-    pair.load = reinterpret_cast<FltLoadEntry>(entryAt(loadedModule.library, kOrdinalLoadEx, "fltLoadEx"));
+    useWiderReading(&pair);
+    if (!pair.wider) {
+        pair.info = nullptr;
+        pair.load = nullptr;
+    }
     return pair;
 }
 
-Reading readFile(const FilterModule& pair, const std::vector<uint8_t>& bytes, bool forceLoad) {
+namespace {
+
+Reading readOnce(const FilterModule& pair, const std::vector<uint8_t>& bytes, bool forceLoad) {
     Reading reading;
     if (pair.info == nullptr || pair.load == nullptr) {
         ADD_FAILURE() << "the module lacks the pair";
@@ -135,6 +121,17 @@ Reading readFile(const FilterModule& pair, const std::vector<uint8_t>& bytes, bo
     reading.releasedAll = reading.releasedAll && KernelTestLiveBlocks() == blocks &&
                           KernelTestLiveBitmaps() == bitmaps && KernelTestLivePalettes() == palettes;
     return reading;
+}
+
+}  // namespace
+
+Reading readFile(const FilterModule& pair, const std::vector<uint8_t>& bytes, bool forceLoad) {
+    const Reading reading = readOnce(pair, bytes, forceLoad);
+    if (reading.releasedAll) return reading;
+    // A thread the system starts meanwhile (wine64 does) gets its per-thread block from the module, which
+    // the count of live blocks cannot tell from a leak; a leak comes back when the same file is read
+    // again, such a thread's block does not.
+    return readOnce(pair, bytes, forceLoad);
 }
 
 HeldImage asColour(const HeldImage& image) {

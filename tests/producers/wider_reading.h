@@ -12,7 +12,8 @@
 
 // The built module, loaded once for the program.
 const FilterModule& moduleUnderTest();
-// The module's pair for the wider reading, looked up as a host looks them up (by ordinal on Windows).
+// The module's pair for the wider reading (110 and 111, found as a host finds them); both null when the
+// module lacks it.
 FilterModule widerPair();
 
 struct Reading {
