@@ -127,6 +127,8 @@ int32_t startDecoder(JpegDecoder* decoder, int32_t colorTransform, JpegFrame* fr
         info->jpeg_color_space = JCS_GRAYSCALE;
         info->out_color_space = JCS_GRAYSCALE;
     }
+    // The integer inverse transform: no floating point, which a host's unmasked exceptions could trap.
+    info->dct_method = JDCT_ISLOW;
     jpeg_start_decompress(info);
     *frame = {info->output_width, info->output_height, components};
     return statusOf(decoder);
