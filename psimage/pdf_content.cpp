@@ -288,7 +288,7 @@ int32_t skipImageData(Evaluator* e, const ContentPlace& place, ByteInput* conten
     if (rowBytes > kMaxBufferSize) return ResultBadFormat;
     uint8_t* row = static_cast<uint8_t*>(KernelAlloc(uint32_t(rowBytes) + 1));
     if (row == nullptr) return ResultNoMemory;
-    int32_t r = openSampleReader(&reader, &plan, contentInput, nullptr, e->arena.bytes);
+    int32_t r = openSampleReader(&reader, &plan, contentInput, nullptr, e->arena.bytes, UINT64_MAX);
     for (int32_t y = 0; r == ResultSuccess && y < plan.height; ++y) r = readSampleRow(&reader, row);
     uint64_t after = 0;
     if (r == ResultSuccess) {
