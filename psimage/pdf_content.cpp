@@ -465,6 +465,7 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
     e->depth = 0;
     e->fileTainted = false;
     e->definitionsUncertain = false;
+    e->definitionsLost = false;
     e->axes = uprightAxes();
     e->plan = plan;
     *plan = ImagePlan{};
