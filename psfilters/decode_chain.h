@@ -26,12 +26,13 @@ struct FilterParams {
     bool endOfLine = false;
     int32_t colorTransform = -1;  // DCT: -1 as the stream itself says
     // HexPackets (no PostScript filter: a data procedure's packets of a colour or an index, in hex, each
-    // with a count of further pixels when packetRuns): bytes of a packet's colour, pixels of a row (a run
-    // never crosses a row's end), and the number of indices a packet may hold (0: a colour, any bytes).
-    int32_t packetBytes = 3;
+    // with a count of further pixels when packetRuns): pixels of a row (a run never crosses a row's end),
+    // and for indices the colour map they index (RGB entries; null for packets of colours themselves),
+    // which the caller keeps alive while the chain reads.
     bool packetRuns = false;
     int32_t packetRowPixels = 1;
-    int32_t packetIndexLimit = 0;
+    const uint8_t* packetColourMap = nullptr;
+    int32_t packetColourMapEntries = 0;
 };
 
 struct FilterSpec {

@@ -1,25 +1,25 @@
 // Hex packets: what a level-1 data procedure of the DisplayImage kind reads and hands to colorimage.
-// Each packet is a colour (packetBytes bytes) or a colour-map index (one byte), in hex digits with any
+// Each packet is an RGB colour, or one byte indexing a colour map read before, in hex digits with any
 // other bytes between them skipped, as readhexstring skips them; with packetRuns one more byte follows,
-// the count of further pixels of that colour. The producer ends every run at its row's end, so a run
-// that crosses it, or an index past the colour map, is damage, not a picture.
+// the count of further pixels of that colour. Every pixel comes out as RGB, as colorimage takes it. The
+// producer ends every run at its row's end, so a run that crosses it, or an index past the colour map,
+// is damage, not a picture.
 #include "filter/result_codes.h"
 #include "psfilters/filter_openers.h"
 #include "psfilters/stage_memory.h"
 
 namespace {
 
-constexpr int32_t kMaxPacketBytes = 4;
-
 struct HexPacketStage {
     FilterStage base;
     FilterParams params;
-    uint8_t packet[kMaxPacketBytes + 1] = {};  // the colour, then the count
-    int32_t packetFilled = 0;                  // bytes of the packet read so far
-    int highDigit = -1;                        // a first hex digit waiting for its second
-    uint32_t copiesLeft = 0;                   // pixels of the packet still to give
-    int32_t byteInPixel = 0;                   // bytes of the current pixel already given
-    int64_t rowLeft = 0;                       // pixels before the row's end
+    uint8_t packet[4] = {};    // the colour or index, then the count
+    int32_t packetFilled = 0;  // bytes of the packet read so far
+    int highDigit = -1;        // a first hex digit waiting for its second
+    uint8_t colour[3] = {};    // the colour being given
+    uint32_t copiesLeft = 0;   // pixels of it still to give
+    int32_t byteInPixel = 0;   // bytes of the current pixel already given
+    int64_t rowLeft = 0;       // pixels before the row's end
 };
 
 int hexDigit(uint8_t c) {
@@ -29,13 +29,19 @@ int hexDigit(uint8_t c) {
     return -1;
 }
 
-int32_t packetSize(const FilterParams& p) { return p.packetBytes + (p.packetRuns ? 1 : 0); }
+int32_t colourBytes(const FilterParams& p) { return p.packetColourMap != nullptr ? 1 : 3; }
+int32_t packetSize(const FilterParams& p) { return colourBytes(p) + (p.packetRuns ? 1 : 0); }
 
-// A whole packet is in: how many pixels it stands for, or a failure for one that cannot be.
+// A whole packet is in: its colour and how many pixels it stands for, or a failure for one that cannot be.
 int32_t startCopies(HexPacketStage* s) {
     const FilterParams& p = s->params;
-    if (p.packetIndexLimit > 0 && s->packet[0] >= p.packetIndexLimit) return ResultReadError;
-    const uint32_t copies = p.packetRuns ? uint32_t(s->packet[p.packetBytes]) + 1 : 1;
+    if (p.packetColourMap != nullptr) {
+        if (s->packet[0] >= p.packetColourMapEntries) return ResultReadError;
+        for (int i = 0; i < 3; ++i) s->colour[i] = p.packetColourMap[3 * s->packet[0] + i];
+    } else {
+        for (int i = 0; i < 3; ++i) s->colour[i] = s->packet[i];
+    }
+    const uint32_t copies = p.packetRuns ? uint32_t(s->packet[colourBytes(p)]) + 1 : 1;
     if (s->rowLeft == 0) s->rowLeft = p.packetRowPixels;
     if (int64_t(copies) > s->rowLeft) return ResultReadError;
     s->rowLeft -= copies;
@@ -47,14 +53,13 @@ int32_t startCopies(HexPacketStage* s) {
 
 int32_t readHexPackets(FilterStage* base, uint8_t* out, uint32_t capacity, uint32_t* produced) {
     HexPacketStage* s = reinterpret_cast<HexPacketStage*>(base);
-    const int32_t bytes = s->params.packetBytes;
     uint32_t made = 0;
     int32_t result = ResultSuccess;
     while (made < capacity && result == ResultSuccess) {
         if (s->copiesLeft > 0) {
             while (made < capacity && s->copiesLeft > 0) {
-                out[made++] = s->packet[s->byteInPixel];
-                if (++s->byteInPixel == bytes) {
+                out[made++] = s->colour[s->byteInPixel];
+                if (++s->byteInPixel == 3) {
                     s->byteInPixel = 0;
                     --s->copiesLeft;
                 }
@@ -100,8 +105,9 @@ void releaseHexPackets(FilterStage* base) { deleteStageRecord(reinterpret_cast<H
 }  // namespace
 
 int32_t openHexPacketStage(const FilterParams& params, FilterStage** stage) {
-    if (params.packetBytes < 1 || params.packetBytes > kMaxPacketBytes || params.packetRowPixels < 1 ||
-        params.packetIndexLimit < 0 || params.packetIndexLimit > 256)
+    if (params.packetRowPixels < 1 ||
+        (params.packetColourMap != nullptr &&
+         (params.packetColourMapEntries < 1 || params.packetColourMapEntries > 256)))
         return ResultBadFormat;
     HexPacketStage* made = newStageRecord<HexPacketStage>();
     if (made == nullptr) return ResultNoMemory;

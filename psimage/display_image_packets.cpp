@@ -183,23 +183,15 @@ int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* pl
     spec.params.packetRuns = runs;
     spec.params.packetRowPixels = plan->width;
     if (pseudo) {
+        // The colour map stays in the arena for the load; the packets give its colours as RGB.
         const Value* colormap = bound(e, match, "$colormap");
         if (colormap == nullptr || colormap->kind != ValueKind::String || colormap->place != StringPlace::Held ||
             isPoisoned(e, *colormap) || colormap->ref.b < 3 || colormap->ref.b > 256 * 3 || colormap->ref.b % 3 != 0)
             return ResultBadFormat;
-        const uint32_t entries = colormap->ref.b / 3;
-        for (uint32_t i = 0; i < colormap->ref.b; ++i) plan->lookup[i] = e->arena.bytes[colormap->ref.a + i];
-        plan->colour = ColourKind::Indexed;
-        plan->base = ColourKind::Rgb;
-        plan->hival = int32_t(entries) - 1;
-        plan->components = 1;
-        plan->decode[0] = {0, 1};
-        plan->decode[1] = {255, 1};
-        spec.params.packetBytes = 1;
-        spec.params.packetIndexLimit = int32_t(entries);
-    } else {
-        if (!stringOfLength(bound(e, match, "$packet"), &packetLength) || packetLength != 3) return ResultBadFormat;
-        spec.params.packetBytes = 3;
+        spec.params.packetColourMap = e->arena.bytes + colormap->ref.a;
+        spec.params.packetColourMapEntries = int32_t(colormap->ref.b / 3);
+    } else if (!stringOfLength(bound(e, match, "$packet"), &packetLength) || packetLength != 3) {
+        return ResultBadFormat;
     }
     plan->sourceCount = 1;
     SourcePlan& source = plan->sources[0];
@@ -208,7 +200,8 @@ int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* pl
     source.base = SourceBase::CurrentFile;
     source.filters[0] = spec;
     source.filterCount = 1;
-    copyText(plan->compression, runs ? "Hex runs" : "None");
+    // Hex digits read by a procedure, told as the letter tells them, runs or not.
+    copyText(plan->compression, "None");
     return ResultSuccess;
 }
 

@@ -11,7 +11,8 @@
 // Not the convention's procedure: the image call goes on as any other.
 constexpr int32_t kNotPacketProcedure = 3;
 
-// For `w h 8 matrix {procedure} false 3 colorimage`: fills plan's colour (RGB, or Indexed over the
-// colour map) and its one source, the packets on the file. ResultSuccess, ResultBadFormat for the
-// convention's procedure over values it cannot honour, or kNotPacketProcedure.
+// For `w h 8 matrix {procedure} false 3 colorimage`: fills plan's one source, the packets on the file,
+// which give RGB as the call says (a PseudoClass image's indices through its colour map, which stays in
+// the evaluator's arena). ResultSuccess, ResultBadFormat for the convention's procedure over values it
+// cannot honour, or kNotPacketProcedure.
 int32_t planPacketProcedure(Evaluator* evaluator, const Value& procedure, ImagePlan* plan);
