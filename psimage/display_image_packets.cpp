@@ -26,9 +26,11 @@ const char kPseudoClassPacket[] =
     "$pixels 0 $count getinterval";
 
 constexpr uint32_t kMaxBindings = 8;
+constexpr uint32_t kMaxPlaceholder = 16;
 
+// A placeholder of the template and the file's name it stands for.
 struct Binding {
-    const uint8_t* placeholder;
+    uint8_t placeholder[kMaxPlaceholder];
     uint32_t placeholderLength;
     uint32_t nameId;
 };
@@ -59,8 +61,11 @@ bool bind(Match* match, const Token& placeholder, uint32_t nameId) {
     for (uint32_t i = 0; i < match->count; ++i) {
         if (match->bindings[i].nameId == nameId) return false;
     }
-    if (match->count == kMaxBindings) return false;
-    match->bindings[match->count++] = Binding{placeholder.name, placeholder.nameLength, nameId};
+    if (match->count == kMaxBindings || placeholder.nameLength > kMaxPlaceholder) return false;
+    Binding& made = match->bindings[match->count++];
+    for (uint32_t i = 0; i < placeholder.nameLength; ++i) made.placeholder[i] = placeholder.name[i];
+    made.placeholderLength = placeholder.nameLength;
+    made.nameId = nameId;
     return true;
 }
 
@@ -83,9 +88,7 @@ bool tokensAgree(Evaluator* e, const Token& want, const Token& got, Match* match
     }
 }
 
-// The template's placeholder names must keep their text while the match is looked at: the template is
-// static, so the bindings point into it through the token that was read last. Each binding copies the
-// placeholder's text into the arena instead.
+// The definition's tokens against the template's, one for one to the end of both.
 bool matchesTemplate(Evaluator* e, const char* text, const uint8_t* body, uint32_t length, Match* match,
                      TokenPair* pair) {
     ByteInput wantInput, gotInput;
@@ -95,7 +98,6 @@ bool matchesTemplate(Evaluator* e, const char* text, const uint8_t* body, uint32
     startTokenizer(&want, &wantInput, &e->arena, 0);
     startTokenizer(&got, &gotInput, &e->arena, 0);
     match->count = 0;
-    const uint32_t arenaMark = e->arena.used;
     bool agree = true;
     for (;;) {
         nextToken(&want, &pair->fromTemplate);
@@ -104,21 +106,6 @@ bool matchesTemplate(Evaluator* e, const char* text, const uint8_t* body, uint32
             agree = pair->fromFile.kind == TokenKind::End;
             break;
         }
-        if (pair->fromTemplate.kind == TokenKind::ExecName || pair->fromTemplate.kind == TokenKind::LiteralName) {
-            // Keep the placeholder's text where the next token does not overwrite it.
-            const uint32_t at = e->arena.used;
-            if (!appendBytes(&e->arena, pair->fromTemplate.name, pair->fromTemplate.nameLength)) {
-                agree = false;
-                break;
-            }
-            const uint32_t before = match->count;
-            if (!tokensAgree(e, pair->fromTemplate, pair->fromFile, match)) {
-                agree = false;
-                break;
-            }
-            if (match->count > before) match->bindings[match->count - 1].placeholder = e->arena.bytes + at;
-            continue;
-        }
         if (!tokensAgree(e, pair->fromTemplate, pair->fromFile, match)) {
             agree = false;
             break;
@@ -126,7 +113,6 @@ bool matchesTemplate(Evaluator* e, const char* text, const uint8_t* body, uint32
     }
     releaseInput(&wantInput);
     releaseInput(&gotInput);
-    if (!agree) e->arena.used = arenaMark;
     return agree;
 }
 
@@ -145,7 +131,8 @@ bool stringOfLength(const Value* v, uint32_t* length) {
 }
 
 // The procedure `{ P }`: P's definition, when it is a procedure kept whole.
-bool packetDefinition(Evaluator* e, const Value& procedure, const uint8_t** body, uint32_t* length, Token* token) {
+bool packetDefinition(Evaluator* e, const Value& procedure, const uint8_t** body, uint32_t* length, TokenPair* pair) {
+    Token* token = &pair->fromFile;
     if (procedure.ref.c != 0) return false;
     ByteInput input;
     startMemoryInput(&input, e->arena.bytes + procedure.ref.a, procedure.ref.b);
@@ -155,10 +142,9 @@ bool packetDefinition(Evaluator* e, const Value& procedure, const uint8_t** body
     uint32_t id = 0;
     const bool oneName = token->kind == TokenKind::ExecName && !token->nameTooLong &&
                          internName(&e->names, &e->arena, token->name, token->nameLength, &id);
-    Token after;
-    nextToken(&t, &after);
+    nextToken(&t, &pair->fromTemplate);
     releaseInput(&input);
-    if (!oneName || after.kind != TokenKind::End) return false;
+    if (!oneName || pair->fromTemplate.kind != TokenKind::End) return false;
     const Value* definition = definitionOf(e, id);
     if (definition == nullptr || definition->kind != ValueKind::Procedure || definition->ref.c != 0) return false;
     *body = e->arena.bytes + definition->ref.a;
@@ -214,7 +200,7 @@ int32_t planPacketProcedure(Evaluator* e, const Value& procedure, ImagePlan* pla
     uint32_t length = 0;
     int32_t result = kNotPacketProcedure;
     Match match = {};
-    if (packetDefinition(e, procedure, &body, &length, &pair->fromFile)) {
+    if (packetDefinition(e, procedure, &body, &length, pair)) {
         if (matchesTemplate(e, kDirectClassPacket, body, length, &match, pair)) {
             result = planPackets(e, match, false, plan);
         } else if (matchesTemplate(e, kPseudoClassPacket, body, length, &match, pair)) {

@@ -13,6 +13,9 @@ namespace {
 constexpr uint8_t kReferenceForm = 2;
 constexpr uint32_t kMaxObjectNesting = 32;
 constexpr uint32_t kMaxSavedStates = 64;
+// A prolog that runs PDF defines its operators near its start (ps2write's within its first 20 KB): a file
+// that defined none of them within this much is not one, and is not read twice to its end.
+constexpr uint64_t kPdfOperatorsWithin = 2u << 20;
 
 struct Scan {
     Evaluator* e;
@@ -486,6 +489,7 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
         next(&s);
         const Token& t = *token;
         if (t.kind == TokenKind::End || t.kind == TokenKind::Damaged) break;
+        if (defined == 0 && tokenizerPosition(tokens) - start > kPdfOperatorsWithin) break;
         if (t.kind == TokenKind::String) e->arena.used = arenaMark;
         const uint32_t bit = literalBit;
         literalBit = t.kind == TokenKind::LiteralName ? pdfOperatorBit(t) : 0;
