@@ -14,6 +14,7 @@ struct DecodeChain {
     int32_t count = 0;
     FilterStage* stages[kMaxLinks] = {};
     StageSource sources[kMaxLinks] = {};
+    ChainTraffic traffic = {};
     int32_t failure = 0;
 };
 
@@ -46,6 +47,7 @@ int32_t prepareSource(DecodeChain* chain, ByteInput* input) {
         return ResultSuccess;
     }
     source->previous = chain->stages[chain->count - 1];
+    source->traffic = &chain->traffic;
     source->buffer = static_cast<uint8_t*>(KernelAlloc(kLinkBufferSize));
     if (source->buffer == nullptr) return ResultNoMemory;
     source->capacity = kLinkBufferSize;
@@ -113,6 +115,7 @@ int32_t readDecoded(DecodeChain* chain, uint8_t* out, uint32_t count, uint32_t* 
         uint32_t produced = 0;
         const int32_t result = last->read(last, out + got, count - got, &produced);
         got += produced;
+        chain->traffic.delivered += produced;
         if (result != ResultSuccess || produced == 0) {
             chain->failure = result != ResultSuccess ? result : ResultReadError;
             break;

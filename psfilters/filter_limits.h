@@ -11,3 +11,8 @@ constexpr uint32_t kLinkBufferSize = 64u << 10;
 constexpr uint32_t kMaxPredictorRow = kMaxFilterBlock / 2 - 1;
 // LZW codes are at most 12 bits wide.
 constexpr uint32_t kLzwTableSize = 4096;
+// What the filters of a chain may hand one another beyond what the reader takes: the decoded data of
+// real files pass between filters at most a few times over (ASCII85 text, a fax's worst codes at nine
+// bits a pixel); past this slack and ratio the data are a bomb, not an image.
+constexpr uint64_t kLinkTrafficSlack = 64u << 20;
+constexpr uint64_t kLinkTrafficPerByte = 16;

@@ -13,9 +13,18 @@
 
 struct FilterStage;
 
+// The bytes the chain's filters have handed one another, against the bytes the reader took: a chain
+// whose inner filters churn out far more than the reader gets (one filter expanding a few bytes into
+// gigabytes that the next skips as blanks or fill) is stopped as damaged instead of running for hours.
+struct ChainTraffic {
+    uint64_t moved;
+    uint64_t delivered;
+};
+
 struct StageSource {
     ByteInput* input;       // the first filter's source
     FilterStage* previous;  // every later filter's, through buffer
+    ChainTraffic* traffic;  // later filters' only
     uint8_t* buffer;
     uint32_t capacity;
     uint32_t start;

@@ -2,6 +2,7 @@
 #include "psfilters/filter_stage.h"
 
 #include "filter/result_codes.h"
+#include "psfilters/filter_limits.h"
 
 ByteSpan peekSource(StageSource* source) {
     if (source->input != nullptr) {
@@ -10,10 +11,16 @@ ByteSpan peekSource(StageSource* source) {
         return span;
     }
     if (source->start == source->end && !source->ended && source->failure == 0) {
+        ChainTraffic* traffic = source->traffic;
+        if (traffic->moved > kLinkTrafficSlack + kLinkTrafficPerByte * traffic->delivered) {
+            source->failure = ResultReadError;
+            return {source->buffer, 0};
+        }
         uint32_t produced = 0;
         const int32_t result = source->previous->read(source->previous, source->buffer, source->capacity, &produced);
         source->start = 0;
         source->end = produced;
+        traffic->moved += produced;
         if (result != ResultSuccess) {
             source->failure = result;
         } else if (produced == 0) {

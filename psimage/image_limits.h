@@ -21,8 +21,10 @@ constexpr uint32_t kOperandStackDepth = 500;
 constexpr uint32_t kMaxCallDepth = 64;
 constexpr uint32_t kMaxNesting = 256;
 // Reader: tokens run inside the file's procedures before the file is refused (a loop of definitions
-// calling each other would otherwise never end).
+// calling each other would otherwise never end): a million, and 64 more for every byte of the file read,
+// so that a long drawing through the file's own procedures is followed and the work stays linear.
 constexpr uint64_t kMaxProcedureTokens = 1000 * 1000;
+constexpr uint64_t kProcedureTokensPerByte = 64;
 // Reader: saved graphics states whose colour space is tracked.
 constexpr uint32_t kMaxGraphicsStates = 64;
 // Every buffer the reader allocates is at most this large, checked before it is asked for.

@@ -43,6 +43,7 @@ bool internName(NameTable* table, TextArena* arena, const uint8_t* text, uint32_
             if (!appendBytes(arena, text, length)) return false;
             entry->length = uint16_t(length);
             entry->builtIn = builtInOperator(text, length);
+            entry->arity = operatorArityIndex(text, length);
             entry->defined = false;
             entry->definition = unknownValue();
             table->slots[slot] = ++table->count;

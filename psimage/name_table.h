@@ -12,6 +12,7 @@ struct NameEntry {
     uint32_t arenaOffset;
     uint16_t length;
     uint8_t builtIn;  // an Operator code, 0 for none
+    uint8_t arity;    // operatorArityIndex of the name
     bool defined;
     Value definition;
 };

@@ -19,3 +19,16 @@ enum Operator : uint8_t {
 
 // The operator a name stands for, OpNone when it is none of these.
 uint8_t builtInOperator(const uint8_t* text, uint32_t length);
+
+// Operators the evaluator does not model but whose operand counts it knows, so that what follows them
+// on the stack stays exact: pops and pushes, the pushed values Unknown data.
+struct OperatorArity {
+    const char* name;
+    uint8_t pops;
+    uint8_t pushes;
+};
+
+// 1 + the name's place in the table of known operand counts, 0 when it has none.
+uint8_t operatorArityIndex(const uint8_t* text, uint32_t length);
+// The entry of that index, null for 0.
+const OperatorArity* operatorArity(uint8_t index);

@@ -10,41 +10,6 @@
 
 namespace {
 
-// Operators the evaluator does not model but whose operand counts it knows, so that what follows them
-// on the stack stays exact: pops and pushes, the pushed values Unknown.
-struct Arity {
-    const char* name;
-    uint8_t pops;
-    uint8_t pushes;
-};
-
-const Arity kArities[] = {
-    {"xor", 2, 1}, {"matrix", 0, 1},
-    {"currentmatrix", 1, 1}, {"moveto", 2, 0}, {"lineto", 2, 0}, {"rmoveto", 2, 0},
-    {"rlineto", 2, 0}, {"curveto", 6, 0}, {"rcurveto", 6, 0}, {"arc", 5, 0}, {"arcn", 5, 0},
-    {"translate", 2, 0}, {"setlinewidth", 1, 0},
-    {"setlinecap", 1, 0}, {"setlinejoin", 1, 0}, {"setmiterlimit", 1, 0}, {"setdash", 2, 0}, {"setflat", 1, 0},
-    {"settransfer", 1, 0}, {"newpath", 0, 0}, {"closepath", 0, 0}, {"stroke", 0, 0}, {"fill", 0, 0},
-    {"eofill", 0, 0}, {"clip", 0, 0}, {"eoclip", 0, 0}, {"initclip", 0, 0}, {"showpage", 0, 0},
-    {"rectfill", 4, 0}, {"rectclip", 4, 0}, {"rectstroke", 4, 0}, {"findfont", 1, 1}, {"scalefont", 2, 1},
-    {"setfont", 1, 0}, {"show", 1, 0}, {"cvi", 1, 1}, {"cvr", 1, 1}, {"abs", 1, 1}, {"floor", 1, 1},
-    {"ceiling", 1, 1}, {"round", 1, 1}, {"truncate", 1, 1}, {"div", 2, 1}, {"mod", 2, 1},
-    {"statusdict", 0, 1}, {"errordict", 0, 1}, {"setoverprint", 1, 0}, {"setstrokeadjust", 1, 0},
-    {"countdictstack", 0, 1}, {"setsmoothness", 1, 0}, {"undef", 2, 0},
-    {"setpagedevice", 1, 0}, {"initgraphics", 0, 0}, {"setcolor", 1, 0}, {"vmstatus", 0, 3}, {"count", 0, 1},
-    {"cvn", 1, 1}, {"cvs", 2, 1}, {"type", 1, 1}, {"xcheck", 1, 1}, {"rcheck", 1, 1}, {"currentpoint", 0, 2},
-    {"currentflat", 0, 1}, {"currentlinewidth", 0, 1}, {"setscreen", 3, 0}, {"transform", 2, 2},
-    {"itransform", 2, 2}, {"dtransform", 2, 2}, {"idtransform", 2, 2}, {"currentscreen", 0, 3},
-};
-
-const Arity* arityOf(const uint8_t* text, uint32_t length) {
-    for (const Arity& a : kArities) {
-        const uint32_t n = uint32_t(textLength(a.name));
-        if (n == length && bytesEqual(a.name, text, n)) return &a;
-    }
-    return nullptr;
-}
-
 Value booleanValue(bool b) {
     Value v = {};
     v.kind = ValueKind::Boolean;
@@ -102,10 +67,16 @@ void poison(Evaluator* e, const Value& v, uint32_t nesting) {
 
 int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, uint32_t nesting);
 
+// Counts one token of the file's procedures against what the file read so far allows.
+bool withinTokenBudget(Evaluator* e) {
+    const uint64_t read = e->fileTokens != nullptr ? tokenizerPosition(e->fileTokens) : 0;
+    return ++e->procedureTokens <= kMaxProcedureTokens + kProcedureTokensPerByte * read;
+}
+
 // An operator the evaluator does not model: what it took and left is unknown. A file value or a
 // container within its reach may have been read or changed, a procedure within its reach run (forall,
 // repeat, stopped).
-void unknownOperator(Evaluator* e, const Arity* arity) {
+void unknownOperator(Evaluator* e, const OperatorArity* arity) {
     const uint32_t reach = arity != nullptr ? arity->pops : 16;
     for (uint32_t i = 0; i < reach && i < e->depth; ++i) {
         const Value v = e->stack[e->depth - 1 - i];
@@ -684,7 +655,7 @@ int32_t opLogic(Evaluator* e, uint8_t op) {
 bool isOperatorName(const Evaluator* e, const Value& key) {
     if (key.kind != ValueKind::Name) return false;
     const NameEntry& entry = e->names.entries[key.ref.a];
-    return entry.builtIn != OpNone || arityOf(e->arena.bytes + entry.arenaOffset, entry.length) != nullptr;
+    return entry.builtIn != OpNone || entry.arity != 0;
 }
 
 // `/name where`: true, with some dictionary, for a name the file defined or an operator every level 3
@@ -714,7 +685,7 @@ int32_t opKnown(Evaluator* e) {
     return kGoOn;
 }
 
-int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length);
+int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity);
 
 // Running a value the evaluator does not know, which may be a procedure: whatever a procedure can do may
 // have happened.
@@ -731,7 +702,7 @@ int32_t runUnknown(Evaluator* e, const Value& v) {
 
 int32_t runValueIfProcedure(Evaluator* e, const Value& v) {
     if (v.kind == ValueKind::Procedure) return runProcedure(e, v);
-    if (v.kind == ValueKind::Operator) return runOperator(e, uint8_t(v.ref.a), nullptr, 0);
+    if (v.kind == ValueKind::Operator) return runOperator(e, uint8_t(v.ref.a), 0);
     if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
     return push(e, v) ? kGoOn : ResultBadFormat;
 }
@@ -775,7 +746,7 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
     for (;;) {
         nextToken(&t, token);
         if (token->kind == TokenKind::End) break;
-        if (++e->procedureTokens > kMaxProcedureTokens || token->kind == TokenKind::Damaged) {
+        if (!withinTokenBudget(e) || token->kind == TokenKind::Damaged) {
             result = ResultBadFormat;
             break;
         }
@@ -920,7 +891,8 @@ bool allowedInDataProcedure(uint8_t op) {
     }
 }
 
-int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t length) {
+// arity: the name's entry in the table of known operand counts, 0 for none.
+int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity) {
     if (e->dataMode && !allowedInDataProcedure(op)) return ResultBadFormat;
     switch (op) {
         case OpDef: return opDef(e, false);
@@ -1059,7 +1031,7 @@ int32_t runOperator(Evaluator* e, uint8_t op, const uint8_t* text, uint32_t leng
         default: break;
     }
     if (e->dataMode) return ResultBadFormat;
-    unknownOperator(e, arityOf(text, length));
+    unknownOperator(e, operatorArity(arity));
     return kGoOn;
 }
 
@@ -1069,7 +1041,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
         const Value v = entry.definition;
         if (v.kind == ValueKind::Procedure) return runProcedure(e, v);
         if (v.kind == ValueKind::Operator) {
-            return runOperator(e, uint8_t(v.ref.a), e->arena.bytes + entry.arenaOffset, entry.length);
+            return runOperator(e, uint8_t(v.ref.a), 0);
         }
         if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
         // A name defined as an executable name (what `token` gives for `true` on a parameter line) runs
@@ -1094,7 +1066,7 @@ int32_t executeName(Evaluator* e, uint32_t id) {
         v.executable = true;
         return push(e, v) ? kGoOn : ResultBadFormat;
     }
-    return runOperator(e, entry.builtIn, e->arena.bytes + entry.arenaOffset, entry.length);
+    return runOperator(e, entry.builtIn, entry.arity);
 }
 
 int32_t runTokens(Evaluator* e, Tokenizer* t) {
@@ -1102,7 +1074,7 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
     int32_t result = kGoOn;
     while (result == kGoOn) {
         nextToken(t, token);
-        if (t != e->fileTokens && ++e->procedureTokens > kMaxProcedureTokens) {
+        if (t != e->fileTokens && !withinTokenBudget(e)) {
             result = ResultBadFormat;
             break;
         }

@@ -1,6 +1,8 @@
 // PostScript tokens: blanks and comments skipped, strings decoded, numbers read as exact fractions.
 #include "psimage/ps_tokenizer.h"
 
+#include "common/byte_text.h"
+
 namespace {
 
 constexpr int kEnd = -1;
@@ -160,6 +162,17 @@ void readAscii85String(Tokenizer* t, Token* token) {
 void readNameText(Tokenizer* t, Token* token) {
     token->nameLength = 0;
     token->nameTooLong = false;
+    // Within the bytes at hand, short of the limit, a name is copied without a call per byte.
+    if (t->consumedBase + t->span.size <= t->limit) {
+        uint32_t i = t->index;
+        while (i < t->span.size && token->nameLength < kMaxNameLength) {
+            const uint8_t c = t->span.data[i];
+            if (isPsBlank(c) || isPsDelimiter(c)) break;
+            token->name[token->nameLength++] = c;
+            ++i;
+        }
+        t->index = i;
+    }
     for (;;) {
         const int c = peekByte(t);
         if (c == kEnd || isPsDelimiter(uint8_t(c))) return;
@@ -203,6 +216,8 @@ bool parseDigits(const uint8_t* text, uint32_t length, int64_t radix, int64_t* v
 }  // namespace
 
 bool parsePsNumber(const uint8_t* text, uint32_t length, PsNumber* number) {
+    // Every number begins with a digit, a sign or a point; most names do not.
+    if (length == 0 || !(isAsciiDigit(text[0]) || text[0] == '+' || text[0] == '-' || text[0] == '.')) return false;
     uint32_t i = 0;
     // Radix numbers: base#digits, unsigned.
     for (uint32_t k = 0; k < length; ++k) {

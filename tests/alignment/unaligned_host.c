@@ -1,6 +1,7 @@
 /* unaligned_host: a host of the EPS filter as hosts built by other compilers call it. Built with 4-byte
  * stack alignment (what the 32-bit Windows ABI promises, and all that MSVC and Delphi code keeps), it
- * makes every call into the libraries (fltInfo, fltLoad and fltSave, and the kernel services) with the
+ * makes every call into the libraries (fltInfo, fltLoad and fltSave, the wider pair fltInfoEx and fltLoadEx,
+ * and the kernel services) with the
  * stack shifted by 0, 4, 8 and 12 bytes from a multiple of 16, on the main thread and on threads of its
  * own, with the floating-point units as such hosts leave them: as started, with invalid, zero-divide and
  * overflow unmasked, with every exception unmasked, and with the x87 at 24 bits. Every answer (result
@@ -40,6 +41,8 @@ static struct {
     const void* info;
     const void* load;
     const void* save;
+    const void* infoEx;
+    const void* loadEx;
     const void* alloc;
     const void* allocEx;
     const void* free;
@@ -70,8 +73,39 @@ typedef struct Answer {
     int32_t rowsUnlikeSaved; /* when the file read is the saved one */
 } Answer;
 
-/* The saved file, its reading back, the kernel services a host calls itself, then every fixture file. */
-enum { kFirstFixtureCase = 3, kCaseCount = kFirstFixtureCase + kFixtureFileCount };
+/* Files only the wider pair reads: filters over currentfile (ASCII85 and Flate with the PNG predictor),
+ * filters made anew for every row, an Indexed image over CMYK. */
+typedef struct WiderFile {
+    const char* name;
+    const char* text;
+} WiderFile;
+static const WiderFile kWiderFiles[] = {
+    {"alignment-wider-flate.eps",
+     "%!PS-Adobe-3.0 EPSF-3.0\r\n/DeviceRGB setcolorspace\r\n"
+     "<< /ImageType 1 /Width 5 /Height 3 /BitsPerComponent 8 /ImageMatrix [5 0 0 -3 0 3]\r\n"
+     "/DataSource currentfile /ASCII85Decode filter << /Predictor 15 /Colors 3 /Columns 5 >> /FlateDecode filter\r\n"
+     ">> image\r\nGhQY:#[O91Fl$p5Qi&(k;dS04EMESW4odG2#bh~>\r\nshowpage\r\n"},
+    {"alignment-wider-rows.eps",
+     "%!PS-Adobe-3.0 EPSF-3.0\r\n/rstr 2 string def /gstr 2 string def /bstr 2 string def\r\n2 2 8 [2 0 0 -2 0 2]\r\n"
+     "{currentfile /ASCII85Decode filter /RunLengthDecode filter rstr readstring pop}\r\n"
+     "{currentfile /ASCII85Decode filter /RunLengthDecode filter gstr readstring pop}\r\n"
+     "{currentfile /ASCII85Decode filter /RunLengthDecode filter bstr readstring pop}\r\ntrue 3\r\ncolorimage\r\n"
+     "!WN.M~>\r\n!<E.M~>\r\n!<<+M~>\r\n!<<IW~>\r\n!<<ga~>\r\n!WO3k~>\r\n"},
+    {"alignment-wider-indexed.eps",
+     "%!PS-Adobe-3.0 EPSF-3.0\r\n[/Indexed /DeviceCMYK 1 <00000000 ff000000>] setcolorspace\r\n"
+     "<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /ImageMatrix [2 0 0 -1 0 1]\r\n"
+     "/Decode [0 1] /DataSource currentfile /ASCIIHexDecode filter >> image\r\n0001>\r\n"},
+};
+enum { kWiderFileCount = sizeof kWiderFiles / sizeof kWiderFiles[0] };
+
+/* The saved file, its reading back, the kernel services a host calls itself, then every fixture file
+ * through the first pair and through the wider one, then the files only the wider pair reads. */
+enum {
+    kFirstFixtureCase = 3,
+    kFirstWiderCase = kFirstFixtureCase + kFixtureFileCount,
+    kFirstWiderOnlyCase = kFirstWiderCase + kFixtureFileCount,
+    kCaseCount = kFirstWiderOnlyCase + kWiderFileCount
+};
 typedef Answer Answers[kCaseCount];
 
 typedef struct Run {
@@ -88,6 +122,8 @@ static int failures;
 /* What the info callback described last: the row callback's row size. */
 static FltFileInfo describedInfo;
 static int readingSaved;
+/* The wider pair is read through in place of the first one. */
+static int readingWider;
 
 static void describeRun(const Run* run, char* text, size_t size) {
     snprintf(text, size, "stack shifted by %lu, %s, %s", (unsigned long)run->shift,
@@ -143,7 +179,7 @@ static int32_t FLT_CALL describe(const char* fileName, FltFileInfo* info) {
     memset(info, 0, sizeof *info);
     request.fileHandle = handle;
     request.fileInfo = info;
-    result = (int32_t)CALL(info, (uintptr_t)&request);
+    result = readingWider ? (int32_t)CALL(infoEx, (uintptr_t)&request) : (int32_t)CALL(info, (uintptr_t)&request);
     CALL(close, (uintptr_t)handle);
     describedInfo = *info;
     return result;
@@ -199,7 +235,7 @@ static void readFile(const char* name, Answer* answer) {
     request.infoCallback = describe;
     request.readBufferSize = 4096;
     request.userData = (HostWord)answer;
-    result = (int32_t)CALL(load, (uintptr_t)&request);
+    result = readingWider ? (int32_t)CALL(loadEx, (uintptr_t)&request) : (int32_t)CALL(load, (uintptr_t)&request);
     recordNumber(answer, result);
     if (answer->result == ResultSuccess) answer->result = result;
     if (bitmap.palette != 0) {
@@ -319,6 +355,10 @@ static void runCases(const Run* run) {
     readingSaved = 0;
     useKernel(&run->answers[2]);
     for (i = 0; i < kFixtureFileCount; ++i) readFile(kFixtureFiles[i].name, &run->answers[kFirstFixtureCase + i]);
+    readingWider = 1;
+    for (i = 0; i < kFixtureFileCount; ++i) readFile(kFixtureFiles[i].name, &run->answers[kFirstWiderCase + i]);
+    for (i = 0; i < kWiderFileCount; ++i) readFile(kWiderFiles[i].name, &run->answers[kFirstWiderOnlyCase + i]);
+    readingWider = 0;
     currentShift = 0;
     setFpControl(startedControl);
 }
@@ -332,6 +372,8 @@ static const char* caseName(size_t i) {
     if (i == 0) return "the save";
     if (i == 1) return "reading the saved file";
     if (i == 2) return "the kernel services";
+    if (i >= kFirstWiderOnlyCase) return kWiderFiles[i - kFirstWiderOnlyCase].name;
+    if (i >= kFirstWiderCase) return kFixtureFiles[i - kFirstWiderCase].name;  /* through the wider pair */
     return kFixtureFiles[i - kFirstFixtureCase].name;
 }
 
@@ -368,6 +410,21 @@ static void checkAlignedAnswers(const Answer* answers) {
         fail("the saved file does not load as saved");
 }
 
+static int writeWiderFiles(void) {
+    size_t i;
+    for (i = 0; i < kWiderFileCount; ++i) {
+        FILE* file = fopen(kWiderFiles[i].name, "wb");
+        const size_t length = strlen(kWiderFiles[i].text);
+        if (file == NULL) return 0;
+        if (fwrite(kWiderFiles[i].text, 1, length, file) != length) {
+            fclose(file);
+            return 0;
+        }
+        if (fclose(file) != 0) return 0;
+    }
+    return 1;
+}
+
 static HMODULE loadLibrary(const char* folder, const char* name) {
     char path[MAX_PATH + 32];
     snprintf(path, sizeof path, "%s\\%s", folder, name);
@@ -398,13 +455,14 @@ int main(void) {
     HMODULE module, kernel;
     DWORD length;
     int thread, shift, mode, runs = 0;
+    size_t i;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(reportFault);
     startedControl = currentFpControl();
     length = GetModuleFileNameA(NULL, folder, sizeof folder);
     if (length == 0 || length >= sizeof folder || (slash = strrchr(folder, '\\')) == NULL) return 2;
     *slash = '\0';
-    if (!writeFixtureFiles()) {
+    if (!writeFixtureFiles() || !writeWiderFiles()) {
         fprintf(stderr, "FAIL: cannot write the files to read\n");
         return 2;
     }
@@ -426,6 +484,8 @@ int main(void) {
     lib.info = entryAt(module, FltOrdinalInfo);
     lib.load = entryAt(module, FltOrdinalLoad);
     lib.save = entryAt(module, FltOrdinalSave);
+    lib.infoEx = entryAt(module, FltOrdinalInfoEx);
+    lib.loadEx = entryAt(module, FltOrdinalLoadEx);
     lib.alloc = entryAt(kernel, KernelOrdinalAlloc);
     lib.allocEx = entryAt(kernel, KernelOrdinalAllocEx);
     lib.free = entryAt(kernel, KernelOrdinalFree);
@@ -439,7 +499,7 @@ int main(void) {
     lib.freeBitmap = entryAt(kernel, KernelOrdinalFreeBitmap);
     lib.destroyPalette = entryAt(kernel, KernelOrdinalDestroyPalette);
     lib.paletteEntries = entryAt(kernel, KernelOrdinalPaletteEntries);
-    if (!lib.info || !lib.load || !lib.save || !lib.alloc || !lib.allocEx || !lib.free || !lib.open || !lib.close ||
+    if (!lib.info || !lib.load || !lib.save || !lib.infoEx || !lib.loadEx || !lib.alloc || !lib.allocEx || !lib.free || !lib.open || !lib.close ||
         !lib.read || !lib.seek || !lib.write || !lib.initBitmap || !lib.createPalette || !lib.freeBitmap ||
         !lib.destroyPalette || !lib.paletteEntries) {
         fprintf(stderr, "FAIL: the libraries lack an entry point\n");
@@ -480,6 +540,7 @@ int main(void) {
     FreeLibrary(kernel);
     FreeLibrary(module);
     removeFixtureFiles();
+    for (i = 0; i < kWiderFileCount; ++i) remove(kWiderFiles[i].name);
     remove(kSavedName);
     if (failures != 0) return 1;
     printf("%d runs (stack shifts of %s, main and new threads, four floating-point settings): "

@@ -134,6 +134,21 @@ TEST(TextFilters, ChainsOneAfterAnotherOverOneFile) {
     expectNothingHeld(before);
 }
 
+// Group 4 rows of 2^20 columns, all white (0 with BlackIs1), one bit each: every input byte gives 1 MiB
+// of zeros, which ASCIIHex skips as blanks. The chain stops at its bound on what its filters hand on
+// without the reader getting a byte, long before the input's end.
+TEST(TextFilters, StopAChainWhoseFiltersChurnWithoutGivingAnything) {
+    const KernelSnapshot before;
+    FilterParams fax;
+    fax.k = -1;
+    fax.faxColumns = 1 << 20;
+    fax.blackIs1 = true;
+    const ChainRun run = runChain({filterOf(FilterKind::CcittFax, fax), kHex}, std::string(100000, '\xFF'), 1);
+    EXPECT_EQ(run.readResult, ResultReadError);
+    EXPECT_LT(run.consumed, 100u);
+    expectNothingHeld(before);
+}
+
 TEST(TextFilters, RefuseChainsOfNoFilterOrTooMany) {
     ByteInput input;
     startMemoryInput(&input, nullptr, 0);
