@@ -36,3 +36,6 @@ rm -rf files.new
 rm -rf files
 mv files.new files
 echo "$(grep -vc '^#' files/manifest.txt) files in tests/producers/files"
+# The letter's answers on the files are pinned beside them; a file that changed needs them made again.
+echo "to pin the letter's answers on them again, from the top of the tree after a native build:"
+echo "  ZP_LETTER_ANSWERS_OUT=\$PWD/tests/producers/letter_answers.txt build/native/bin/producer_files_tests --gtest_filter='*Letter*'"
