@@ -334,6 +334,10 @@ int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput,
     Evaluator* e = s->e;
     PageAxes saved[kMaxSavedStates];
     uint32_t savedCount = 0;
+    // What an operator's operands made is dropped once it ran: a long page keeps nothing of its text.
+    const uint32_t poolMark = e->poolUsed;
+    const uint32_t arenaMark = e->arena.used;
+    const uint32_t filterMark = e->filterCount;
     for (;;) {
         next(s);
         const Token& t = *s->token;
@@ -358,7 +362,6 @@ int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput,
             if (savedCount > 0) --savedCount;
         } else if (isKeyword(t, "cm")) {
             followCm(e);
-            continue;
         } else if (isKeyword(t, "Do")) {
             // An image object painted before any inline image: not followed, and never passed over.
             return ResultBadFormat;
@@ -379,6 +382,9 @@ int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput,
             if (!isKeyword(*s->token, "EI")) return ResultBadFormat;
         }
         e->depth = 0;
+        e->poolUsed = poolMark;
+        e->arena.used = arenaMark;
+        e->filterCount = filterMark;
     }
 }
 

@@ -68,6 +68,14 @@ TEST(PdfContent, InlineImagesLoadExactly) {
          kRowOrderTopDown},
         {"grey with /D [1 0], samples without filters",
          pdfPage("BI /CS /G /W 2 /H 1 /BPC 8 /D [1 0] ID \x10\xf0 EI\n"), "None", "ef0f", kRowOrderTopDown},
+        {"a long page: text and seventy filtered masks before the image",
+         [] {
+             std::string page;
+             for (int i = 0; i < 20000; ++i) page += "BT (Hello) Tj [1 (a) 2] TJ ET 1 0 0 1 0 0 cm\n";
+             for (int i = 0; i < 70; ++i) page += "BI /IM true /W 3 /H 1 /F /AHx ID a0> EI\n";
+             return pdfPage(page + kRgbImage + "\n");
+         }(),
+         "ASCIIHex", kRgbRows, kRowOrderTopDown},
         {"a flipped cm: rows bottom first", pdfPage(std::string("q 2 0 0 -2 0 2 cm\n") + kRgbImage + " Q\n"),
          "ASCIIHex", kRgbRows, kRowOrderBottomUp},
     };
