@@ -13,6 +13,10 @@ namespace {
 constexpr uint8_t kReferenceForm = 2;
 constexpr uint32_t kMaxObjectNesting = 32;
 constexpr uint32_t kMaxSavedStates = 64;
+// readContent's answer when the page paints an image object first: *wantedObject names it.
+constexpr int32_t kImageObject = 5;
+// Image objects met before the page's content is read, kept with where their data begin.
+constexpr uint32_t kMaxImageObjects = 16;
 // A prolog that runs PDF defines its operators near its start (ps2write's within its first 20 KB): a file
 // that defined none of them within this much is not one, and is not read twice to its end.
 constexpr uint64_t kPdfOperatorsWithin = 2u << 20;
@@ -139,6 +143,15 @@ bool parseObject(Scan* s, Value* out, uint32_t nesting) {
     }
 }
 
+// A dictionary's value under a name the file gave (by its id).
+const Value* entryNamed(const Evaluator* e, const Value& dictionary, uint32_t nameId) {
+    for (uint32_t i = 0; i < dictionary.ref.b; ++i) {
+        const Value& key = *poolAt(e, dictionary.ref.a + 2 * i);
+        if (key.kind == ValueKind::Name && key.ref.a == nameId) return poolAt(e, dictionary.ref.a + 2 * i + 1);
+    }
+    return nullptr;
+}
+
 bool isReference(const Value* v) { return v != nullptr && v->kind == ValueKind::Unknown && v->form == kReferenceForm; }
 
 bool integerOf(const Value* v, int64_t* out) {
@@ -216,6 +229,8 @@ Value dataSourceFor(Evaluator* e, const ContentPlace& place, Tokenizer* contentT
     return source;
 }
 
+int32_t planImageOfKeys(Scan* s, const Value& keys, const ContentPlace& place, bool* mask);
+
 // BI has been read: the keys up to ID, then the plan of the image whose data follow.
 int32_t planInlineImage(Scan* s, const ContentPlace& place, bool* mask) {
     Evaluator* e = s->e;
@@ -232,6 +247,13 @@ int32_t planInlineImage(Scan* s, const ContentPlace& place, bool* mask) {
     }
     Value keys;
     if (!storeRun(e, first, ValueKind::Dictionary, &keys)) return ResultBadFormat;
+    return planImageOfKeys(s, keys, place, mask);
+}
+
+// The image an inline image's or an image object's keys describe (full or abbreviated names), its data
+// where the tokenizer stands.
+int32_t planImageOfKeys(Scan* s, const Value& keys, const ContentPlace& place, bool* mask) {
+    Evaluator* e = s->e;
     bool imageMask = false;
     const Value* im = inlineKey(e, keys, 4);
     if (im != nullptr && (im->kind != ValueKind::Boolean)) return ResultBadFormat;
@@ -330,7 +352,8 @@ void followCm(Evaluator* e) {
 }
 
 // The content's operators up to its first image that is not a mask.
-int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput, uint64_t limit) {
+int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput, uint64_t limit,
+                    const Value* xobjects, int64_t* wantedObject) {
     Evaluator* e = s->e;
     PageAxes saved[kMaxSavedStates];
     uint32_t savedCount = 0;
@@ -363,8 +386,16 @@ int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput,
         } else if (isKeyword(t, "cm")) {
             followCm(e);
         } else if (isKeyword(t, "Do")) {
-            // An image object painted before any inline image: not followed, and never passed over.
-            return ResultBadFormat;
+            // An object painted before any inline image: the image object it names is the page's first
+            // image, read where the file holds it; anything else is refused, never passed over.
+            const Value* name = e->depth > 0 ? &e->stack[e->depth - 1] : nullptr;
+            const Value* object = name != nullptr && name->kind == ValueKind::Name && xobjects != nullptr
+                                      ? entryNamed(e, *xobjects, name->ref.a)
+                                      : nullptr;
+            if (!isReference(object)) return ResultBadFormat;
+            *wantedObject = object->ref.a;
+            e->plan->rowsBottomFirst = e->axes.known && e->axes.m[2] == 0 && e->axes.m[3] < 0;
+            return kImageObject;
         } else if (isKeyword(t, "BI")) {
             bool mask = false;
             const PageAxes axes = e->axes;
@@ -460,15 +491,40 @@ uint32_t pdfOperatorBit(const Token& t) {
     return 0;
 }
 
+struct ImageObject {
+    int64_t object;
+    uint64_t offset;  // its data's first byte in the file
+    Value keys;
+};
+
+// The file's input and the scan's tokenizer started again at offset.
+bool scanFrom(Evaluator* e, int32_t file, ByteInput* input, Tokenizer* tokens, uint64_t offset, uint64_t limit) {
+    if (offset > uint64_t(INT32_MAX) || KernelSeek(file, int32_t(offset), 0) != int32_t(offset)) return false;
+    input->start = input->end = 0;
+    input->ended = false;
+    input->failure = 0;
+    startTokenizer(tokens, input, &e->arena, offset, limit);
+    return true;
+}
+
+// The image object the page painted first, its data on the file where the tokenizer stands.
+int32_t planImageObject(Scan* s, const Value& keys) {
+    const Value* subtype = dictionaryGet(s->e, keys, "Subtype");
+    if (subtype == nullptr || !nameIs(s->e, *subtype, "Image")) return ResultBadFormat;
+    bool mask = false;
+    const ContentPlace onFile = {};
+    const bool bottomFirst = s->e->plan->rowsBottomFirst;
+    const int32_t r = planImageOfKeys(s, keys, onFile, &mask);
+    s->e->plan->rowsBottomFirst = bottomFirst;
+    // A mask painted first would have to be passed over in the content, which is left behind by now.
+    return r == ResultSuccess && mask ? ResultBadFormat : r;
+}
+
 }  // namespace
 
 int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokenizer* tokens, uint64_t start,
                             uint64_t limit, ImagePlan* plan) {
-    if (start > uint64_t(INT32_MAX) || KernelSeek(file, int32_t(start), 0) != int32_t(start)) return ResultBadFormat;
-    input->start = input->end = 0;
-    input->ended = false;
-    input->failure = 0;
-    startTokenizer(tokens, input, &e->arena, start, limit);
+    if (!scanFrom(e, file, input, tokens, start, limit)) return ResultBadFormat;
     // From here nothing is evaluated: the scan reads the objects as PDF, and the prolog's definitions
     // stand for PDF's operators.
     e->depth = 0;
@@ -479,11 +535,20 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
     e->plan = plan;
     *plan = ImagePlan{};
     Token* token = static_cast<Token*>(KernelAlloc(sizeof(Token)));
-    if (token == nullptr) return ResultNoMemory;
+    ImageObject* images = static_cast<ImageObject*>(KernelAlloc(kMaxImageObjects * sizeof(ImageObject)));
+    if (token == nullptr || images == nullptr) {
+        if (token != nullptr) KernelFree(token);
+        if (images != nullptr) KernelFree(images);
+        return ResultNoMemory;
+    }
+    uint32_t imageCount = 0;
     Scan s = {e, tokens, token, false};
     int64_t numbers[2] = {-1, -1};
     int64_t object = -1;
     int64_t contents = -1;
+    int64_t wanted = -1;  // the image object the content painted first, when it comes later in the file
+    Value xobjects = {};  // the page's /Resources /XObject, when it gives one
+    bool haveXObjects = false;
     // The prolog must define PDF's operators as procedures (`/BI {...} def`) before the page's content
     // is taken as PDF that it runs.
     uint32_t defined = 0;
@@ -523,6 +588,12 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
                 // Contents in several streams, or not given by reference: not followed.
                 if (!isReference(c)) break;
                 contents = c->ref.a;
+                const Value* resources = dictionaryGet(e, dictionary, "Resources");
+                const Value* x = resources != nullptr && resources->kind == ValueKind::Dictionary
+                                     ? dictionaryGet(e, *resources, "XObject")
+                                     : nullptr;
+                haveXObjects = x != nullptr && x->kind == ValueKind::Dictionary;
+                if (haveXObjects) xobjects = *x;
                 continue;
             }
             next(&s);
@@ -533,8 +604,21 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
             }
             int64_t length = -1;
             if (!integerOf(dictionaryGet(e, dictionary, "Length"), &length) || length < 0) break;
+            if (wanted >= 0 && object == wanted) {
+                result = planImageObject(&s, dictionary);
+                if (result == ResultSuccess) {
+                    plan->dataOffset = tokenizerPosition(tokens);
+                    syncTokenizer(tokens);
+                }
+                break;
+            }
             if (object != contents || contents < 0 || defined != kAllPdfOperators) {
-                e->poolUsed = poolMark;
+                const Value* subtype = dictionaryGet(e, dictionary, "Subtype");
+                if (subtype != nullptr && nameIs(e, *subtype, "Image") && imageCount < kMaxImageObjects) {
+                    images[imageCount++] = ImageObject{object, tokenizerPosition(tokens), dictionary};
+                } else {
+                    e->poolUsed = poolMark;
+                }
                 if (!skipStream(&s, length)) break;
                 continue;
             }
@@ -546,27 +630,46 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
             ContentPlace place = {};
             const StreamAt stream = {tokenizerPosition(tokens), length};
             const uint64_t end = stream.offset + uint64_t(length);
+            const Value* painted = haveXObjects ? &xobjects : nullptr;
             if (count == 0) {
                 tokens->limit = end < limit ? end : limit;
-                result = readContent(&s, place, input, tokens->limit);
+                result = readContent(&s, place, input, tokens->limit, painted, &wanted);
                 if (result == ResultSuccess) {
                     plan->dataOffset = tokenizerPosition(tokens);
                     syncTokenizer(tokens);
                 }
+            } else {
+                syncTokenizer(tokens);
+                result = holdContent(e, file, input, stream, specs, count, &place);
+                if (result != ResultSuccess) break;
+                ByteInput contentInput;
+                startMemoryInput(&contentInput, e->arena.bytes + place.heldOffset, place.heldLength);
+                Tokenizer contentTokens;
+                startTokenizer(&contentTokens, &contentInput, &e->arena, 0);
+                s.tokens = &contentTokens;
+                s.pending = false;
+                result = readContent(&s, place, &contentInput, UINT64_MAX, painted, &wanted);
+                s.tokens = tokens;
+            }
+            if (result != kImageObject) break;
+            // The page painted an image object first: met before the content, or still to come.
+            result = ResultBadFormat;
+            s.pending = false;
+            const ImageObject* seen = nullptr;
+            for (uint32_t i = 0; i < imageCount; ++i) {
+                if (images[i].object == wanted) seen = &images[i];
+            }
+            if (seen != nullptr) {
+                if (!scanFrom(e, file, input, tokens, seen->offset, limit)) break;
+                result = planImageObject(&s, seen->keys);
+                if (result == ResultSuccess) {
+                    plan->dataOffset = seen->offset;
+                    syncTokenizer(tokens);
+                }
                 break;
             }
-            syncTokenizer(tokens);
-            result = holdContent(e, file, input, stream, specs, count, &place);
-            if (result != ResultSuccess) break;
-            ByteInput contentInput;
-            startMemoryInput(&contentInput, e->arena.bytes + place.heldOffset, place.heldLength);
-            Tokenizer contentTokens;
-            startTokenizer(&contentTokens, &contentInput, &e->arena, 0);
-            s.tokens = &contentTokens;
-            s.pending = false;
-            result = readContent(&s, place, &contentInput, UINT64_MAX);
-            s.tokens = tokens;
-            break;
+            if (!scanFrom(e, file, input, tokens, end, limit)) break;
+            continue;
         }
         numbers[0] = numbers[1] = -1;
         if (t.kind == TokenKind::ProcBegin) {
@@ -579,6 +682,7 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
             e->arena.used = arenaMark;
         }
     }
+    KernelFree(images);
     KernelFree(token);
     if (result != ResultSuccess) *plan = ImagePlan{};
     if (defined != kAllPdfOperators) return kNotPdfContent;

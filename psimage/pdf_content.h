@@ -2,7 +2,7 @@
 // them): a prolog that defines PDF's operators (obj, stream, BI, ID, EI) and runs the page's PDF objects
 // and content stream. The page's content is decoded as the prolog's stream would decode it, then read
 // statically: the first image of the page that is not a mask, inline (BI ... ID data EI, abbreviated
-// keys and filter names) or, where the content paints an image object first, refused.
+// keys and filter names) or an image object the content paints (Do) through the page's resources.
 #pragma once
 
 #include <cstdint>

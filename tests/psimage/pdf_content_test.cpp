@@ -42,6 +42,28 @@ std::vector<std::string> pdfPage(const std::string& content, bool filtered = fal
     return lines;
 }
 
+// The page painting image object 6 through its resources; the object before or after the content.
+std::vector<std::string> pageWithImageObject(bool objectFirst, const std::string& subtype = "/Image") {
+    const std::string data = "ff000000ff000000ff0a141e>";
+    const std::vector<std::string> object = {
+        "6 0 obj",
+        "<</Type/XObject/Subtype" + subtype + "/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8",
+        "/Filter/ASCIIHexDecode/Length " + std::to_string(data.size()) + ">>stream", data, "endstream", "endobj"};
+    const std::string content = "q 2 0 0 2 0 0 cm /Im1 Do Q\n";
+    std::vector<std::string> lines = {
+        "/obj {pop pop} bind def /endobj {} bind def /stream {} bind def /endstream {} bind def",
+        "/BI {mark} bind def /ID {cleartomark} bind def /EI {} bind def /Do {pop} bind def",
+        "4 0 obj", "<</Type/Page/Resources<</XObject<</Im1 6 0 R>>>>/Contents 5 0 R>>", "endobj"};
+    if (objectFirst) lines.insert(lines.end(), object.begin(), object.end());
+    lines.push_back("5 0 obj");
+    lines.push_back("<</Length " + std::to_string(content.size()) + ">>stream");
+    lines.push_back(content);
+    lines.push_back("endstream");
+    lines.push_back("endobj");
+    if (!objectFirst) lines.insert(lines.end(), object.begin(), object.end());
+    return lines;
+}
+
 const char kRgbImage[] = "BI\n/CS/RGB\n/W 2\n/H 2\n/BPC 8\n/F/AHx\nID\nff000000ff000000ff0a141e>\nEI";
 const char kRgbRows[] = "ff000000ff00|0000ff0a141e";
 
@@ -76,6 +98,8 @@ TEST(PdfContent, InlineImagesLoadExactly) {
              return pdfPage(page + kRgbImage + "\n");
          }(),
          "ASCIIHex", kRgbRows, kRowOrderTopDown},
+        {"an image object met before the content", pageWithImageObject(true), "ASCIIHex", kRgbRows, kRowOrderTopDown},
+        {"an image object after the content", pageWithImageObject(false), "ASCIIHex", kRgbRows, kRowOrderTopDown},
         {"a flipped cm: rows bottom first", pdfPage(std::string("q 2 0 0 -2 0 2 cm\n") + kRgbImage + " Q\n"),
          "ASCIIHex", kRgbRows, kRowOrderBottomUp},
     };
@@ -99,8 +123,9 @@ TEST(PdfContent, DamagedAndHostileContent) {
         int32_t loadResult;
         size_t rowsBefore;
     } cases[] = {
-        {"an image object painted before any inline image", pdfPage(std::string("/Im1 Do\n") + kRgbImage + "\n"),
-         ResultBadFormat, 0, 0},
+        {"an object painted that the page's resources do not name",
+         pdfPage(std::string("/Im1 Do\n") + kRgbImage + "\n"), ResultBadFormat, 0, 0},
+        {"a form object painted first", pageWithImageObject(true, "/Form"), ResultBadFormat, 0, 0},
         {"a mask whose EI is missing", pdfPage(std::string("BI /IM true /W 3 /H 1 /F /AHx ID a0> \n") + kRgbImage),
          ResultBadFormat, 0, 0},
         {"an EI early: the data end before the image",
