@@ -199,6 +199,17 @@ TEST(HostCommandLine, InfoDescribesEveryFileAndFailsIfOneFails) {
                            expectedInfoLine(eps.path(), 5, 3));
 }
 
+// An image through decode filters is told as a PostScript image, its filters as the compression.
+TEST(HostCommandLine, InfoNamesTheFiltersOfAWiderImage) {
+    TempFile eps(".eps");
+    writeFileBytes(eps.path(), crlfLines({"%!PS-Adobe-3.0 EPSF-3.0",
+                                          "3 1 8 [3 0 0 -1 0 1] currentfile /ASCIIHexDecode filter image", "007fff>"}));
+    const HostRun run = runHost({"info", eps.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, eps.path() + ": format 16 (EPS with PostScript image), 3 x 1, 8 bits per pixel, 4 bytes, "
+                                    "compression ASCIIHex\n");
+}
+
 // Each EPS image: its depth, its hexadecimal rows, the output kind and the samples expected there.
 struct LoadCase {
     const char* name;

@@ -1,4 +1,6 @@
 // epsfilter info: one line per file with what fltInfo reports.
+#include <cstring>
+
 #include "filter/result_codes.h"
 #include "toolkit/host/file_description.h"
 #include "toolkit/host/host_commands.h"
@@ -8,9 +10,11 @@
 
 namespace {
 
-const char* formatName(int32_t format) {
-    switch (format) {
-        case FormatEpsRaster: return "EPS with hexadecimal image";
+// An image through decode filters (the wider pair names them in compression) is no hexadecimal one.
+const char* formatName(const FltFileInfo& info) {
+    switch (info.format) {
+        case FormatEpsRaster:
+            return std::strcmp(info.compression, "None") == 0 ? "EPS with hexadecimal image" : "EPS with PostScript image";
         case FormatEpsPreview: return "EPS with TIFF preview";
         default: return "unknown format";
     }
@@ -33,7 +37,7 @@ bool describeOne(const HostContext& context, const std::string& file) {
         // A size that would wrap around is no size at all: it is not printed as if it were one.
         const std::string size =
             imageSizeFits(info) ? std::to_string(paddedImageBytes(info)) + " bytes" : kSizeBeyond32Bits;
-        *context.out << file << ": format " << info.format << " (" << formatName(info.format) << "), " << info.width
+        *context.out << file << ": format " << info.format << " (" << formatName(info) << "), " << info.width
                      << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size
                      << ", compression " << info.compression << "\n";
         return true;
