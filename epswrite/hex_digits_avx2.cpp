@@ -13,7 +13,7 @@ __m256i nibbleDigits(__m256i nibbles) {
     return _mm256_add_epi8(_mm256_add_epi8(nibbles, _mm256_set1_epi8('0')), letters);
 }
 
-void encodeThirtyTwo(const uint8_t* bytes, char* out) {
+void encodeHexPiece(const uint8_t* bytes, char* out) {
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     // Unpacking works within 128-bit lanes: put bytes 0-7 and 16-23 in the low lane, 8-15 and 24-31
     // in the high one, so that the two unpacks come out as digits of bytes 0-15 and 16-31.
@@ -30,9 +30,9 @@ void encodeThirtyTwo(const uint8_t* bytes, char* out) {
 char* appendHexDigitsAvx2(const uint8_t* bytes, uint32_t count, char* out) {
     if (count < 32) return appendHexDigitsSse2(bytes, count, out);
     uint32_t done = 0;
-    for (; done + 32 <= count; done += 32) encodeThirtyTwo(bytes + done, out + 2 * done);
+    for (; done + 32 <= count; done += 32) encodeHexPiece(bytes + done, out + 2 * done);
     // The last step overlaps digits already written with the same digits, so no byte is left over.
-    if (done < count) encodeThirtyTwo(bytes + count - 32, out + 2 * (count - 32));
+    if (done < count) encodeHexPiece(bytes + count - 32, out + 2 * (count - 32));
     return out + 2 * count;
 }
 

@@ -13,7 +13,7 @@ __m128i nibbleDigits(__m128i nibbles) {
     return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
 }
 
-void encodeSixteen(const uint8_t* bytes, char* out) {
+void encodeHexPiece(const uint8_t* bytes, char* out) {
     const __m128i lowMask = _mm_set1_epi8(0x0F);
     const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i high = _mm_and_si128(_mm_srli_epi16(value, 4), lowMask);
@@ -27,9 +27,9 @@ void encodeSixteen(const uint8_t* bytes, char* out) {
 char* appendHexDigitsSse2(const uint8_t* bytes, uint32_t count, char* out) {
     if (count < 16) return appendHexDigitsScalar(bytes, count, out);
     uint32_t done = 0;
-    for (; done + 16 <= count; done += 16) encodeSixteen(bytes + done, out + 2 * done);
+    for (; done + 16 <= count; done += 16) encodeHexPiece(bytes + done, out + 2 * done);
     // The last step overlaps digits already written with the same digits, so no byte is left over.
-    if (done < count) encodeSixteen(bytes + count - 16, out + 2 * (count - 16));
+    if (done < count) encodeHexPiece(bytes + count - 16, out + 2 * (count - 16));
     return out + 2 * count;
 }
 

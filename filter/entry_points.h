@@ -8,9 +8,6 @@
 #include "platform/system_services.h"
 
 FLT_EXPORT int32_t FLT_CALL fltInfo(FltInfoRequest* request);
-// fltInfo's identification; the loader passes dataForm to learn how the image's samples are given.
-struct ImageDataForm;
-int32_t identifyFile(FltInfoRequest* request, ImageDataForm* dataForm);
 FLT_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request);
 FLT_EXPORT int32_t FLT_CALL fltSave(FltSaveRequest* request);
 // The wider reading: the same records and result codes, for the raster EPS files producers write.

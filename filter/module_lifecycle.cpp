@@ -1,6 +1,6 @@
 // DllMain: the system's attach and detach notifications, which alone write the module-wide state.
-#include "filter/companion_loader.h"
 #include "filter/entry_points.h"
+#include "preview/companion.h"
 #include "preview/module_state.h"
 #include "preview/thread_blocks.h"
 

@@ -5,7 +5,7 @@
 
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/standard_callbacks.h"
 
 namespace {
 

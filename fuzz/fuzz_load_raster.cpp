@@ -4,7 +4,7 @@
 
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/standard_callbacks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;

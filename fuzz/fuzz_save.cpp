@@ -4,7 +4,7 @@
 
 #include "filter/result_codes.h"
 #include "fuzz/fuzz_support.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

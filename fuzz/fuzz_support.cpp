@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "filter/result_codes.h"
-#include "toolkit/host/file_description.h"
+#include "toolkit/harness/file_description.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 const FilterModule& fuzzModule() {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "filter/host_records.h"
-#include "toolkit/host/filter_module.h"
-#include "toolkit/host/memory_files.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/filter_module.h"
+#include "toolkit/harness/memory_files.h"
+#include "toolkit/harness/standard_callbacks.h"
 
 // Loads ZPEPS80N.DLL from the program's own folder, once; aborts when it cannot.
 const FilterModule& fuzzModule();

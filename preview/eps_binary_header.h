@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+#include "common/byte_text.h"
+
 // The first four bytes of every binary-header file.
 constexpr uint8_t kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
 constexpr uint32_t kBinaryHeaderSize = 30;
+
+// firstBytes: at least the file's first four bytes.
+inline bool hasBinaryMagic(const void* firstBytes) { return bytesEqual(firstBytes, kBinaryMagic, sizeof kBinaryMagic); }
 
 // The TIFF section, seen by the companion as a file of its own starting at offset 0.
 struct TiffWindow {

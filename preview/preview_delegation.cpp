@@ -37,10 +37,8 @@ int32_t loadThroughCompanion(FltLoadRequest* request, int32_t fileHandle) {
 
 }  // namespace
 
-int32_t identifyPreview(FltInfoRequest* request, char* headerBuffer) {
-    const int32_t result = identifyThroughCompanion(request, tiffWindowOf(headerBuffer));
-    KernelFree(headerBuffer);
-    return result;
+int32_t identifyPreview(FltInfoRequest* request, const void* header) {
+    return identifyThroughCompanion(request, tiffWindowOf(header));
 }
 
 int32_t loadPreview(FltLoadRequest* request) {

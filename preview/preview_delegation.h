@@ -5,6 +5,6 @@
 
 #include "filter/host_records.h"
 
-// Takes over fltInfo's statement buffer, which holds the file's 30 header bytes, and releases it.
-int32_t identifyPreview(FltInfoRequest* request, char* headerBuffer);
+// header: the file's first kBinaryHeaderSize bytes, as identification read them.
+int32_t identifyPreview(FltInfoRequest* request, const void* header);
 int32_t loadPreview(FltLoadRequest* request);

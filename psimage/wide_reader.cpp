@@ -11,11 +11,10 @@
 #include "psimage/pixel_rows.h"
 #include "psimage/ps_evaluator.h"
 #include "psimage/sample_reader.h"
+#include "psread/file_identification.h"
 #include "psread/reading_limits.h"
 
 namespace {
-
-const char kPostScriptSignature[4] = {'%', '!', 'P', 'S'};
 
 // Everything one reading holds, released in one place.
 struct WideSession {
@@ -89,16 +88,14 @@ void describe(const ImagePlan& plan, FltFileInfo* info) {
     copyText(info->compression, plan.compression);
 }
 
-// The preview branch, as the first pair enters it: with the statement buffer, which it releases.
+// The preview branch, as the first pair enters it: with the file's header, read from its start.
 int32_t identifyPreviewOf(FltInfoRequest* request) {
-    char* buffer = static_cast<char*>(KernelAlloc(kStatementBufferSize));
-    if (buffer == nullptr) return ResultNoMemory;
+    uint8_t header[kBinaryHeaderSize] = {};
     KernelSeek(request->fileHandle, 0, kSeekFromStart);
-    if (KernelRead(request->fileHandle, buffer, kBinaryHeaderSize) < int32_t(kBinaryHeaderSize)) {
-        KernelFree(buffer);
+    if (KernelRead(request->fileHandle, header, kBinaryHeaderSize) < int32_t(kBinaryHeaderSize)) {
         return ResultNotRecognized;
     }
-    return identifyPreview(request, buffer);
+    return identifyPreview(request, header);
 }
 
 int32_t rowFlagsFor(int32_t rowIndex, int32_t height) {

@@ -2,15 +2,17 @@
 // call and measures it. The file position it leaves is where the hexadecimal samples begin.
 #include "psread/geometry_resolver.h"
 
+#include <utility>
+
 #include "common/byte_text.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "psread/definition_table.h"
 #include "psread/image_operands.h"
 #include "psread/image_search.h"
+#include "psread/image_search_paths.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
-#include "psread/whole_statement.h"
 
 namespace {
 
@@ -18,13 +20,14 @@ namespace {
 // byte by byte would have left it on every path, then the statement buffer, then the entries in table
 // order.
 struct ResolverStorage {
-    char* statement;
+    explicit ResolverStorage(StatementBuffer buffer) : statement(std::move(buffer)) {}
+    StatementBuffer statement;
     DefinitionTable table;
     StatementSource source = {};
     uint8_t readAhead[kResolverReadAhead];
     ~ResolverStorage() {
         closeStatementSource(&source);
-        if (statement != nullptr) KernelFree(statement);
+        statement.release();
         releaseDefinitions(&table);
     }
 };
@@ -35,11 +38,10 @@ bool isDefinition(const char* text, int32_t length) {
 
 }  // namespace
 
-int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, ImageDataForm* dataForm) {
-    ResolverStorage storage;
-    storage.statement = statementBuffer;
+int32_t resolveImageGeometry(FltInfoRequest* request, StatementBuffer statementBuffer, ImageDataForm* dataForm) {
+    ResolverStorage storage(std::move(statementBuffer));
     initDefinitions(&storage.table);
-    char* text = statementBuffer;
+    char* text = storage.statement.text();
     const int32_t fileHandle = request->fileHandle;
     // Only the position after the last statement is ever seen (the loader reads the samples from it),
     // so the read-ahead is kept from one statement to the next and given back once, on release.
@@ -76,7 +78,7 @@ int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, Ima
         // A line the reader could tell holds no call comes already cut as the search would leave it,
         // its first word, which fits the word buffer, the word in hand.
         if (searched) {
-            takeSearchedWord(words.word, text, length);
+            takeWordOfPassedLine(words.word, text, length);
             continue;
         }
         if (text[0] == '%') continue;

@@ -5,7 +5,10 @@
 
 #include "filter/host_records.h"
 #include "psread/data_procedures.h"
+#include "psread/statement_buffer.h"
 
-// Takes over fltInfo's statement buffer and releases it; 1, 0 or -1. A load passes dataForm to learn
-// how the samples reach the image call (left as plain hex data when no call is found); fltInfo passes null.
-int32_t resolveImageGeometry(FltInfoRequest* request, char* statementBuffer, ImageDataForm* dataForm = nullptr);
+// Reads the statements into the identification's buffer, which holds the file's first bytes, and
+// releases it; 1, 0 or -1. A load passes dataForm to learn how the samples reach the image call (left
+// as plain hex data when no call is found); fltInfo passes null.
+int32_t resolveImageGeometry(FltInfoRequest* request, StatementBuffer statementBuffer,
+                             ImageDataForm* dataForm = nullptr);

@@ -6,13 +6,13 @@
 #if ZP_HAVE_AVX2_PATHS
 #include <immintrin.h>
 
-#include "psread/hex_decoder_sixteen.h"
+#include "psread/hex_decoder_wide_steps.h"
 
 namespace {
 
 // Classifies thirty-two bytes and packs their digit pairs into sixteen row bytes; returns the clean
 // mask (bit i set when byte i is 0-9, A-F or a-f). The packed bytes mean something only where clean.
-inline uint32_t packThirtyTwo(const uint8_t* bytes, __m128i* packed) {
+inline uint32_t classifyAndPackPairs(const uint8_t* bytes, __m128i* packed) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     const __m256i fromZero = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
     const __m256i isNumber =
@@ -35,7 +35,7 @@ void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t
     uint32_t digits = at->digits;
     while (count - used >= 32 && digitTarget - digits >= 32) {
         __m128i packed;
-        if (packThirtyTwo(bytes + used, &packed) != 0xFFFFFFFFu) break;
+        if (classifyAndPackPairs(bytes + used, &packed) != 0xFFFFFFFFu) break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + (digits >> 1)), packed);
         used += 32;
         digits += 32;
@@ -49,10 +49,10 @@ void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t
 // bytes after them left as they are, and the scalar rules take the rest up to and including the first
 // byte that is not a clean digit, then the skipped bytes that follow it (a line end) while the row
 // wants digits: the same steps as the 128-bit path, in one pass over the bytes.
-void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
+void decodeCleanPairsStepAvx2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                          DecodePosition* at) {
     __m128i packed;
-    const uint32_t clean = packThirtyTwo(bytes + at->used, &packed);
+    const uint32_t clean = classifyAndPackPairs(bytes + at->used, &packed);
     __m128i* rowBytes = reinterpret_cast<__m128i*>(row + (at->digits >> 1));
     if (clean == 0xFFFFFFFFu) {
         _mm_storeu_si128(rowBytes, packed);
@@ -68,18 +68,18 @@ void decodeThirtyTwoStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uin
     finishMixedStep(bytes, count, row, digitTarget, firstOther, pairDigits, at);
 }
 
-// The digits that fit in one window of the row; digitTarget counts from the window's start.
-void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
+// The digits that fit in one span of the row; digitTarget counts from the span's start.
+void decodeSpan(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
     while (at->used < count && at->digits < digitTarget) {
         if (needsScalarStep(count, digitTarget, *at)) {
             decodeScalarStep(bytes, count, row, digitTarget, at);
         } else if (count - at->used >= 32 && digitTarget - at->digits >= 32) {
             decodeCleanRun(bytes, count, row, digitTarget, at);
             if (count - at->used >= 32 && digitTarget - at->digits >= 32) {
-                decodeThirtyTwoStep(bytes, count, row, digitTarget, at);
+                decodeCleanPairsStepAvx2(bytes, count, row, digitTarget, at);
             }
         } else {
-            decodeSixteenStep(bytes, count, row, digitTarget, at);
+            decodeCleanPairsStep(bytes, count, row, digitTarget, at);
         }
     }
 }
@@ -88,7 +88,7 @@ void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t d
 
 uint32_t decodeHexDigitsAvx2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                              uint64_t digitTarget) {
-    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow, kWindowDigits);
+    return decodeInSpans(bytes, count, row, digitCount, digitTarget, decodeSpan, kSpanDigits);
 }
 
 #endif

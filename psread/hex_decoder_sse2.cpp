@@ -4,12 +4,12 @@
 #include "psread/hex_decoder_paths.h"
 
 #if ZP_HAVE_SSE2_PATHS
-#include "psread/hex_decoder_sixteen.h"
+#include "psread/hex_decoder_wide_steps.h"
 
 namespace {
 
 // Writes the sixteen row bytes of thirty-two digits only when all of them are clean.
-bool decodeThirtyTwoDigits(const uint8_t* text, uint8_t* rowBytes) {
+bool decodeIfAllClean(const uint8_t* text, uint8_t* rowBytes) {
     __m128i first;
     __m128i second;
     const uint32_t clean = cleanDigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), &first) &
@@ -20,20 +20,20 @@ bool decodeThirtyTwoDigits(const uint8_t* text, uint8_t* rowBytes) {
     return true;
 }
 
-// The digits that fit in one window of the row; digitTarget counts from the window's start.
-void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
+// The digits that fit in one span of the row; digitTarget counts from the span's start.
+void decodeSpan(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget, DecodePosition* at) {
     while (at->used < count && at->digits < digitTarget) {
         if (needsScalarStep(count, digitTarget, *at)) {
             decodeScalarStep(bytes, count, row, digitTarget, at);
             continue;
         }
         if (count - at->used >= 32 && digitTarget - at->digits >= 32 &&
-            decodeThirtyTwoDigits(bytes + at->used, row + (at->digits >> 1))) {
+            decodeIfAllClean(bytes + at->used, row + (at->digits >> 1))) {
             at->used += 32;
             at->digits += 32;
             continue;
         }
-        decodeSixteenStep(bytes, count, row, digitTarget, at);
+        decodeCleanPairsStep(bytes, count, row, digitTarget, at);
     }
 }
 
@@ -41,7 +41,7 @@ void decodeWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t d
 
 uint32_t decodeHexDigitsSse2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
                              uint64_t digitTarget) {
-    return decodeInWindows(bytes, count, row, digitCount, digitTarget, decodeWindow, kWindowDigits);
+    return decodeInSpans(bytes, count, row, digitCount, digitTarget, decodeSpan, kSpanDigits);
 }
 
 #endif

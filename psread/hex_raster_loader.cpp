@@ -2,12 +2,11 @@
 // the samples, sets up the host's bitmap and grey palette, and hands the decoded rows to the host.
 #include "psread/hex_raster_loader.h"
 
-#include "common/byte_text.h"
-#include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "preview/eps_binary_header.h"
 #include "psread/data_procedures.h"
+#include "psread/file_identification.h"
 #include "psread/hex_digit_source.h"
 #include "psread/plane_rows.h"
 #include "psread/raster_layout.h"
@@ -37,8 +36,8 @@ struct LoadStorage {
 // The host may report a binary-header file as format 16; identifying it would take the preview branch
 // and leave the position anywhere, so such a file is refused first.
 bool beginsWithBinaryMagic(int32_t file) {
-    uint8_t head[4] = {};
-    return KernelRead(file, head, sizeof head) == int32_t(sizeof head) && bytesEqual(head, kBinaryMagic, sizeof head);
+    uint8_t head[sizeof kBinaryMagic] = {};
+    return KernelRead(file, head, sizeof head) == int32_t(sizeof head) && hasBinaryMagic(head);
 }
 
 void setGreyPalette(FltBitmap* bitmap, const RasterLayout& layout) {
@@ -105,7 +104,7 @@ int32_t loadHexRaster(FltLoadRequest* request, FltFileInfo* info) {
     // A file the identification does not recognise is decoded all the same, from where it stopped and
     // by the record as it left it: the host's values and any width or height it wrote. One that ran
     // out of memory left the position anywhere, so nothing is decoded.
-    if (identifyFile(&identify, &form) == ResultNoMemory) return ResultNoMemory;
+    if (identifyTextFile(&identify, &form) == ResultNoMemory) return ResultNoMemory;
 
     RasterLayout layout = {};
     if (!rasterLayoutFor(info->bitsPerPixel, info->width, &layout)) return ResultBadFormat;

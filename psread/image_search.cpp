@@ -1,20 +1,15 @@
 // The image search: the last word decides, a procedure name replaces the text by its body, any other
-// word is cut off.
+// word is cut off. The plain path, what both paths do with the word in hand, and the choice of path;
+// the SSE2 path is in image_search_sse2.cpp.
 #include "psread/image_search.h"
 
 #include "common/byte_text.h"
-#include "common/vector_paths.h"
+#include "psread/image_search_paths.h"
 #include "psread/reading_limits.h"
+#include "psread/statement_paths.h"
 #include "psread/word_picker.h"
 
-namespace {
-
-// «... false 3 colorimage»: the count stands 12 characters before the end.
-constexpr int32_t kColorImageCountDistance = 12;
-
-// Replaces text by the body of entry and puts the word to go on with into word; true when that word is
-// "image", the sign of a body that carries the call with its operands in front of the width.
-bool enterBody(char* text, const char* entry, char* word) {
+bool enterProcedureBody(char* text, const char* entry, char* word) {
     copyText(text, definitionBody(entry));
     const int32_t third = pickWord(text, word, kWordBufferSize, 3);
     if (third != kNoSuchWord) return third == kWordCopied && textEquals(word, "image");
@@ -30,163 +25,6 @@ bool enterBody(char* text, const char* entry, char* word) {
     return false;
 }
 
-// Where the last word of text (of length length) begins: after the last blank at position 1 or later,
-// the rules of pickWord's last word; 0 when there is no such blank.
-int32_t lastWordStart(const char* text, int32_t length) {
-    for (int32_t i = length - 1; i >= 1; --i) {
-        if (text[i] == ' ') return i + 1;
-    }
-    return 0;
-}
-
-#if ZP_HAVE_SSE2_PATHS
-// Whether the word beginning with first (0 for the empty word) can be a call or a defined name; any
-// other word is cut without being taken into the word buffer, which only a lookup or a comparison reads.
-bool mayMatter(const DefinitionTable* table, uint8_t first) {
-    return first == 'i' || first == 'c' || mayBeDefined(table, first);
-}
-
-// Whether the search must look at the last word, which begins at start: one that fits the word buffer
-// and may matter.
-bool mustExamine(const char* text, int32_t length, int32_t start, const DefinitionTable* table) {
-    return uint32_t(length - start) < kWordBufferSize && mayMatter(table, uint8_t(text[start]));
-}
-
-// The search's cuts of last words that need no look, one word after another as the search makes them,
-// with the blanks found sixteen bytes at a time from the end; returns the length left, whose last word
-// must be examined or is the text's first word. The text is read in pieces of sixteen from the
-// buffer's start, the pieces the statement reader stores it in, so that each read finds its bytes in
-// one store; the byte behind each piece is kept from the piece read before. Bits beyond the text are
-// masked off, and the blank at position 0 never separates.
-ZP_SSE2_FUNCTION int32_t cutSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table) {
-    const __m128i blank = _mm_set1_epi8(' ');
-    // The first bytes that make a word worth a look, in one bitmap: the table's and those of the calls.
-    uint32_t firstBytes[8];
-    for (int32_t i = 0; i < 8; ++i) firstBytes[i] = table->firstBytes[i];
-    firstBytes['i' >> 5] |= 1u << ('i' & 31);
-    firstBytes['c' >> 5] |= 1u << ('c' & 31);
-    const bool fewFirsts = table->firstByteCount <= kFewFirstBytes;
-    const int32_t fewFirstCount = fewFirsts ? table->firstByteCount : 0;
-    __m128i firsts[kFewFirstBytes];
-    for (int32_t i = 0; i < fewFirstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
-    const bool emptyWorthALook = (firstBytes[0] & 1u) != 0;
-    if (length == 0) return 0;
-    // The byte behind the top piece is the text's zero.
-    uint32_t byteBehind = 0;
-    for (int32_t chunkEnd = length;;) {
-        int32_t base = (chunkEnd - 1) & ~15;
-        // A piece would reach past the buffer's end: the sixteen bytes up to the cut so far instead.
-        if (base + 16 > int32_t(kStatementBufferSize)) base = chunkEnd - 16;
-        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base));
-        uint32_t blanks = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(piece, blank)));
-        blanks &= (1u << (chunkEnd - base)) - 1;
-        if (base == 0) blanks &= ~1u;
-        // The blanks whose word is worth a look. Each word runs to the next blank, the highest one to
-        // the cut made so far.
-        uint32_t worthALook = 0;
-        if (fewFirsts) {
-            // The byte behind each blank against every first byte at once. A blank or a zero there is an
-            // empty word (the zero of the cut so far, or of a cut made in the sixteen bytes above). Only
-            // the highest blank's word can be too long for the word buffer: the others end at a blank
-            // in these sixteen bytes.
-            const __m128i after =
-                _mm_or_si128(_mm_srli_si128(piece, 1), _mm_slli_si128(_mm_cvtsi32_si128(int(byteBehind)), 15));
-            __m128i hit =
-                _mm_or_si128(_mm_cmpeq_epi8(after, _mm_set1_epi8('i')), _mm_cmpeq_epi8(after, _mm_set1_epi8('c')));
-            for (int32_t i = 0; i < fewFirstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, firsts[i]));
-            if (emptyWorthALook) {
-                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, blank));
-                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(after, _mm_setzero_si128()));
-            }
-            worthALook = uint32_t(_mm_movemask_epi8(hit)) & blanks;
-            if (worthALook != 0) {
-                const int32_t top = 31 - __builtin_clz(worthALook);
-                if ((blanks >> top) == 1 && uint32_t(length - (base + top + 1)) >= kWordBufferSize) {
-                    worthALook &= ~(1u << top);
-                }
-            }
-        } else {
-            // The blanks are taken from the low end so that no test waits for another.
-            for (uint32_t bits = blanks; bits != 0; bits &= bits - 1) {
-                const int32_t start = base + __builtin_ctz(bits) + 1;
-                const uint32_t higher = bits & (bits - 1);
-                const int32_t end = higher != 0 ? base + __builtin_ctz(higher) : length;
-                // An empty word between two blanks has the empty name's first byte, 0, as after its cut.
-                const uint8_t first = end == start ? 0 : uint8_t(text[start]);
-                if (uint32_t(end - start) < kWordBufferSize && (firstBytes[first >> 5] & (1u << (first & 31))) != 0) {
-                    worthALook |= 1u << (start - 1 - base);
-                }
-            }
-        }
-        // The search cuts every word above the highest one worth a look, each with its blank.
-        const uint32_t cut = worthALook != 0 ? blanks & ~((2u << (31 - __builtin_clz(worthALook))) - 1) : blanks;
-        for (uint32_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctz(bits)] = '\0';
-        if (cut != 0) length = base + __builtin_ctz(cut);
-        if (worthALook != 0 || base == 0) return length;
-        byteBehind = (cut & 1u) != 0 ? 0 : uint32_t(_mm_cvtsi128_si32(piece)) & 0xFFu;
-        chunkEnd = base;
-    }
-}
-
-// Texts this long or shorter are cut in windows of sixty-four bytes: every window's four pieces lie
-// inside the buffer.
-constexpr int32_t kWindowedText = int32_t(kStatementBufferSize) - 64;
-
-// The same cuts for a table with few first bytes of names, sixty-four bytes at a time from the end:
-// each window's blanks and the bytes that make a word worth a look gathered from its pieces into two
-// masks, then every word above the highest one worth a look cut at once. A blank or a zero behind a
-// blank is an empty word; the byte behind a window is the text's zero or the window above's first
-// byte, after its cuts.
-ZP_SSE2_FUNCTION int32_t cutInWindows(char* text, int32_t length, const DefinitionTable* table) {
-    const __m128i blank = _mm_set1_epi8(' ');
-    const bool emptyWorthALook = mayBeDefined(table, 0);
-    __m128i firsts[kFewFirstBytes];
-    const int32_t firstCount = table->firstByteCount;
-    for (int32_t i = 0; i < firstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
-    if (length == 0) return 0;
-    uint64_t worthALookBehindWindow = emptyWorthALook ? 1 : 0;
-    for (int32_t windowEnd = length;;) {
-        const int32_t base = (windowEnd - 1) & ~63;
-        const int32_t size = windowEnd - base;
-        uint64_t blanks = 0;
-        uint64_t worthALookAt = 0;
-        for (int32_t offset = 0; offset < size; offset += 16) {
-            const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + offset));
-            const __m128i blankBytes = _mm_cmpeq_epi8(piece, blank);
-            __m128i hit =
-                _mm_or_si128(_mm_cmpeq_epi8(piece, _mm_set1_epi8('i')), _mm_cmpeq_epi8(piece, _mm_set1_epi8('c')));
-            for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(piece, firsts[i]));
-            if (emptyWorthALook) {
-                hit = _mm_or_si128(hit, _mm_or_si128(blankBytes, _mm_cmpeq_epi8(piece, _mm_setzero_si128())));
-            }
-            blanks |= uint64_t(uint32_t(_mm_movemask_epi8(blankBytes))) << offset;
-            worthALookAt |= uint64_t(uint32_t(_mm_movemask_epi8(hit))) << offset;
-        }
-        // Bits beyond the window are masked off, and the blank at position 0 never separates.
-        const uint64_t inWindow = size == 64 ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
-        blanks &= inWindow;
-        if (base == 0) blanks &= ~uint64_t(1);
-        const uint64_t behindBlank = ((worthALookAt >> 1) & (inWindow >> 1)) | (worthALookBehindWindow << (size - 1));
-        uint64_t worthALook = blanks & behindBlank;
-        if (worthALook != 0) {
-            // Only the highest blank's word can be too long for the word buffer: it runs to the cut so far.
-            const int32_t top = 63 - __builtin_clzll(worthALook);
-            if ((blanks >> top) == 1 && uint32_t(length - (base + top + 1)) >= kWordBufferSize) {
-                worthALook &= ~(uint64_t(1) << top);
-            }
-        }
-        // The search cuts every word above the highest one worth a look, each with its blank.
-        const uint64_t cut =
-            worthALook != 0 ? blanks & ~((uint64_t(2) << (63 - __builtin_clzll(worthALook))) - 1) : blanks;
-        for (uint64_t bits = cut; bits != 0; bits &= bits - 1) text[base + __builtin_ctzll(bits)] = '\0';
-        if (cut != 0) length = base + int32_t(__builtin_ctzll(cut));
-        if (worthALook != 0 || base == 0) return length;
-        worthALookBehindWindow = (cut & 1) != 0 ? (emptyWorthALook ? 1 : 0) : (worthALookAt & 1);
-        windowEnd = base;
-    }
-}
-#endif
-
 // The plain search, as the rules read: after every cut the last word is taken out with pickWord, and
 // compared and looked up in full whenever it fits the word buffer.
 ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call, CallWords* words) {
@@ -195,24 +33,11 @@ ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall
     for (;;) {
         const bool fits = pickWord(text, word, kWordBufferSize, kLastWord) == kWordCopied;
         const int32_t length = textLength(text);
-        if (fits && textEquals(word, "image")) {
-            call->components = 1;
-            return ImageSearch::Found;
-        }
-        if (fits && textEquals(word, "colorimage")) {
-            if (length < kColorImageCountDistance) return ImageSearch::Failed;
-            call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
-            return ImageSearch::Found;
-        }
-        const int32_t found = fits ? lookUpName(table, word, words->name) : -1;
-        if (found >= 0) {
-            // Entering the same body twice would repeat the same steps for ever, so a search that enters
-            // more bodies than there are entries has met a procedure that names itself.
-            if (bodiesEntered == table->count) return ImageSearch::Failed;
-            if (bodiesEntered == 0) call->siteLength = length;
-            ++bodiesEntered;
-            if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
-            continue;
+        if (fits) {
+            const WordVerdict verdict = examineWordInHand(text, length, table, call, word, words->name, &bodiesEntered);
+            if (verdict == WordVerdict::Found) return ImageSearch::Found;
+            if (verdict == WordVerdict::Failed) return ImageSearch::Failed;
+            if (verdict == WordVerdict::EnteredBody) continue;
         }
         // Cutting the last word and the blank in front of it; a single word is the end of the text.
         const int32_t start = lastWordStart(text, length);
@@ -221,82 +46,14 @@ ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall
     }
 }
 
-#if ZP_HAVE_SSE2_PATHS
-// The word in hand once a text is used up, as taking out every last word in turn leaves it: the
-// lowest word that fits the word buffer. The cut text's words stand apart by zeros up to its former
-// length; the first word ends at the first zero, a blank at position 0 belonging to it. None fits:
-// the word in hand stays.
-void takeLowestWordThatFits(const char* text, int32_t uncut, char* word) {
-    if (uncut == 0) return;
-    for (int32_t start = 0;;) {
-        int32_t end = start;
-        while (end < uncut && text[end] != '\0') ++end;
-        if (uint32_t(end - start) < kWordBufferSize) {
-            for (int32_t i = start; i < end; ++i) word[i - start] = text[i];
-            word[end - start] = '\0';
-            return;
-        }
-        if (end == uncut) return;
-        start = end + 1;
-    }
-}
-
-// The search with the words that cannot matter cut without being taken out.
-ZP_SSE2_FUNCTION ImageSearch searchCuttingSixteenAtOnce(char* text, int32_t length, const DefinitionTable* table,
-                                                        ImageCall* call, char* word) {
-    // The length of the text as it stood before its first cut, the statement's or a body's.
-    int32_t uncut = length;
-    // Entering the same body twice would repeat the same steps for ever, so a search that enters more
-    // bodies than there are entries has met a procedure that names itself.
-    int32_t bodiesEntered = 0;
-    // The text's length is kept across the cuts, so that each word costs only its own bytes.
-    for (;;) {
-        // As pickWord takes the last word: an empty text leaves the word in hand as it was (and that
-        // word is examined again), and a word too long for the word buffer is not taken.
-        const bool windowed = length <= kWindowedText && table->firstByteCount <= kFewFirstBytes;
-        length = windowed ? cutInWindows(text, length, table) : cutSixteenAtOnce(text, length, table);
-        const int32_t start = lastWordStart(text, length);
-        if (length == 0 || mustExamine(text, length, start, table)) {
-            if (length > 0) copyText(word, text + start);
-            if (textEquals(word, "image")) {
-                call->components = 1;
-                return ImageSearch::Found;
-            }
-            if (textEquals(word, "colorimage")) {
-                if (length < kColorImageCountDistance) return ImageSearch::Failed;
-                call->components = int32_t(uint8_t(text[length - kColorImageCountDistance])) - '0';
-                return ImageSearch::Found;
-            }
-            const int32_t found = findDefinition(table, word);
-            if (found >= 0) {
-                if (bodiesEntered == table->count) return ImageSearch::Failed;
-                if (bodiesEntered == 0) call->siteLength = length;
-                ++bodiesEntered;
-                if (enterBody(text, table->entries[found], word)) call->operandOffset = 1;
-                length = textLength(text);
-                uncut = length;
-                continue;
-            }
-        }
-        // Cutting the last word and the blank in front of it; a single word is the end of the text.
-        if (start == 0) {
-            takeLowestWordThatFits(text, uncut, word);
-            return ImageSearch::UsedUp;
-        }
-        text[start - 1] = '\0';
-        length = start - 1;
-    }
-}
-#endif
-
-}  // namespace
-
 ImageSearch searchImageCallWith(VectorPath path, char* text, int32_t length, const DefinitionTable* table,
                                 ImageCall* call, CallWords* words) {
     call->siteLength = 0;
 #if ZP_HAVE_SSE2_PATHS
-    if (path != VectorPath::Scalar && vectorPathRuns(VectorPath::Sse2) && table->leadingEmpty < 0) {
-        return searchCuttingSixteenAtOnce(text, length, table, call, words->word);
+    // A table with a leading empty entry is searched on the plain path, as its lookups must see the
+    // name buffer.
+    if (readerPathFor(path) == VectorPath::Sse2 && table->leadingEmpty < 0) {
+        return searchCuttingSse2(text, length, table, call, words->word);
     }
 #endif
     (void)path;

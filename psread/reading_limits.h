@@ -51,5 +51,5 @@ constexpr uint32_t kResolverReadAhead = 8192;
 // for each byte.
 constexpr uint32_t kLongestWholeStatement = 4096;
 // Ours: the wide hex paths count digits in 32 bits, which a 32-bit build keeps in single registers, and
-// decode a longer row in windows of this many digits; a window's end changes no decoded byte.
-constexpr uint32_t kWindowDigits = uint32_t(1) << 30;
+// decode a longer row in spans of this many digits; a span's end changes no decoded byte.
+constexpr uint32_t kSpanDigits = uint32_t(1) << 30;

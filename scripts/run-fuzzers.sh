@@ -12,7 +12,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_info fuzz_load_raster fuzz_load_preview fuzz_save fuzz_statement)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_info fuzz_load_raster fuzz_load_wide fuzz_load_preview fuzz_save fuzz_statement fuzz_decode_chain)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "epswrite/hex_digits.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
 #include "tests/support/save_host.h"
 #include "tests/support/test_files.h"
-#include "tests/support/writer_layout.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_limits.h"
+#include "psread/file_identification.h"
 #include "tests/equivalence/limited_reads.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/opened_files.h"
 
 namespace {
 

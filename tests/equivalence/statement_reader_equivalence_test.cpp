@@ -16,9 +16,10 @@
 #include "psread/statement_step.h"
 #include "tests/equivalence/byte_reader_reference.h"
 #include "tests/equivalence/limited_reads.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 # Checks that the module's folders include only downwards:
 #   common/ (includes nothing of the module), kernel/, platform/  <  psread/, psfilters/, preview/, epswrite/, psimage/
 #   <  filter/
-# The only includes allowed to point up are the host records and the codes, which every layer speaks,
-# and the raster loader's call of fltInfo. Folders of one layer may include each other one way only.
+# The only includes allowed to point up are the host records and the codes, which every layer speaks.
+# Folders of one layer may include each other one way only.
 # No file of the module includes anything of toolkit/.
 #   check_layers.sh SOURCE_DIR
 set -eu
@@ -21,7 +21,6 @@ layer() {
 allowed_upward() {
   case "$1 $2" in
     *" filter/host_records.h" | *" filter/result_codes.h") return 0 ;;
-    "psread/hex_raster_loader.cpp filter/entry_points.h") return 0 ;;
   esac
   return 1
 }

@@ -12,6 +12,7 @@
 
 #include "tests/host/host_process.h"
 #include "tests/host/host_run.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/host_run.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
 #include "tests/support/test_files.h"

@@ -4,9 +4,13 @@
 // the second the wider reading's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/host/host_run.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 #include "toolkit/host/line_stream.h"
 
 namespace {
@@ -30,6 +34,14 @@ std::string withShortEntry(std::string tiff, uint16_t tag, uint16_t value) {
         tiff[at + 8] = char(value & 0xFF);
         tiff[at + 9] = char(value >> 8);
     }
+    return tiff;
+}
+
+// The preview's first two directory entries swapped, out of the ascending order the format keeps.
+std::string withEntriesSwapped(std::string tiff) {
+    const uint32_t directory = uint32_t(uint8_t(tiff[4])) | uint32_t(uint8_t(tiff[5])) << 8;
+    const auto first = tiff.begin() + std::ptrdiff_t(directory + 2);
+    std::swap_ranges(first, first + 12, first + 12);
     return tiff;
 }
 
@@ -70,6 +82,8 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
         {"planar RGB preview", "load", previewEps(withShortEntry(rgb, 284, 2)),
          ": binary-header EPS whose TIFF preview this filter cannot read (no compression, planar layout)"},
         {"12-bit preview", "info", previewEps(withShortEntry(grey, 258, 12)), ": 12 bits per sample not supported"},
+        {"preview entries out of order, as the companion reads them", "info", previewEps(withEntriesSwapped(grey)),
+         ": binary-header EPS whose TIFF preview this filter cannot read (a damaged TIFF header)"},
         {"no preview", "info", noPreview, ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
         {"preview length 0xFFFFFFFF", "info", endlessPreview,
          ": binary-header EPS whose TIFF preview this filter cannot read (its stated place runs past the end of the file)"},

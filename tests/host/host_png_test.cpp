@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/host/host_run.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/test_files.h"
 #include "toolkit/host/image_reader.h"
 

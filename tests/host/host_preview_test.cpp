@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/host/host_run.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 

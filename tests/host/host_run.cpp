@@ -21,14 +21,3 @@ std::string pnmBytes(int width, int height, int channels, const std::vector<int>
     return bytes;
 }
 
-std::string hexImageEps(int width, int height, int bits, int components, const std::vector<std::string>& hexLines) {
-    const std::string w = std::to_string(width), h = std::to_string(height);
-    std::string call = w + " " + h + " " + std::to_string(bits) + " [" + w + " 0 0 -" + h + " 0 " + h +
-                       "] {currentfile picstr readhexstring pop} ";
-    call += components == 1 ? "image" : "false " + std::to_string(components) + " colorimage";
-    std::vector<std::string> lines = {"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 " + w + " " + h,
-                                      "/picstr " + w + " string def", call};
-    lines.insert(lines.end(), hexLines.begin(), hexLines.end());
-    lines.push_back("showpage");
-    return crlfLines(lines);
-}

@@ -6,13 +6,15 @@
 
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/memory_files.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/memory_files.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

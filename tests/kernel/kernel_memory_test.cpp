@@ -39,6 +39,23 @@ TEST(KernelMemory, ZeroFilledKindAndCounting) {
     KernelFree(block);
 }
 
+TEST(KernelMemory, PeakOfLiveBytesSinceTheReset) {
+    KernelSnapshot before;
+    KernelTestResetPeakLiveBytes();
+    const int32_t live = KernelTestPeakLiveBytes();
+    void* first = KernelAlloc(1000);
+    void* second = KernelAllocEx(3000, 1);
+    KernelFree(first);
+    void* third = KernelAlloc(500);
+    EXPECT_EQ(KernelTestPeakLiveBytes(), live + 4000);
+    KernelFree(second);
+    KernelFree(third);
+    // The reset starts from what is live, so a call measured after it counts only its own blocks.
+    KernelTestResetPeakLiveBytes();
+    EXPECT_EQ(KernelTestPeakLiveBytes(), live);
+    expectNothingHeld(before);
+}
+
 TEST(KernelBitmap, StorageIsSetUpAndCountedApartFromBlocks) {
     KernelSnapshot before;
     const int32_t bitmaps = KernelTestLiveBitmaps();

@@ -1,7 +1,7 @@
 // A module whose own path does not fit the 512-byte name buffer loads no companion: the name the
 // system gives back is cut short, and although its folder part may look whole, it cannot be trusted.
 // Off Windows only, where such paths can be loaded at all.
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -64,8 +64,8 @@ TEST(CompanionLongPath, NoCompanionForAModulePathThatDoesNotFit) {
         ASSERT_TRUE(loadModuleLibrary(module, &library));
         EXPECT_EQ(libraryLoaded(placed), c.companionLoaded);
         TempFile file;
-        writeFileBytes(file.path(), binaryHeaderEps("any TIFF data"));
-        EXPECT_EQ(identifyFile(library, file.path()).result, c.companionLoaded ? 1 : 0);
+        writeFileBytes(file.path(), shortPreviewEps("any TIFF data"));
+        EXPECT_EQ(hostIdentify(library, file.path()).result, c.companionLoaded ? 1 : 0);
         unloadModuleLibrary(&library);
     }
     fs::remove_all(root);

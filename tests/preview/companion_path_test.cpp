@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "filter/companion_loader.h"
+#include "preview/companion.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "preview/window_hooks.h"
 #include "tests/preview/kernel_call_journal.h"
 #include "tests/preview/lifecycle_in_process.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
-#include "tests/support/preview_files.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -83,13 +83,13 @@ struct InfoCase {
 };
 
 TEST_F(DelegationCallOrder, IdentificationSeeksFirstThenAllocatesThenReadsThirtyBytes) {
-    const std::string preview = binaryHeaderEps(kTiff, true, kPaddingToOffset100);
+    const std::string preview = shortPreviewEps(kTiff, true, kPaddingToOffset100);
     const InfoCase cases[] = {
         {"statement buffer refused", preview, true, 1, 1, ResultNoMemory, {"a0 seek H 0 0"}, -1,
          BlockAfter::Untouched},
         {"file of another kind", std::string(64, 'x'), true, 1, 0, ResultNotRecognized, kProbe, -1,
          BlockAfter::Untouched},
-        {"no TIFF preview", binaryHeaderEps(kTiff, false, kPaddingToOffset100), true, 1, 0, ResultNotRecognized,
+        {"no TIFF preview", shortPreviewEps(kTiff, false, kPaddingToOffset100), true, 1, 0, ResultNotRecognized,
          kProbe, -1, BlockAfter::Untouched},
         {"no companionInfo", preview, false, 1, 0, ResultNotRecognized, kProbe, -1, BlockAfter::HoldsTheWindow},
         {"companion declines", preview, true, 0, 0, ResultNotRecognized, kProbeAndCompanion, 999,
@@ -175,7 +175,7 @@ const LoadCase kLoadCases[] = {
 };
 
 TEST_F(DelegationCallOrder, LoadOpensReadsTheHeaderDelegatesAndClosesItsOwnHandle) {
-    const std::string preview = binaryHeaderEps(kTiff, true, kPaddingToOffset100);
+    const std::string preview = shortPreviewEps(kTiff, true, kPaddingToOffset100);
     for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.name);
         TempFile file;

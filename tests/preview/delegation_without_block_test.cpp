@@ -9,8 +9,8 @@
 #include "preview/module_state.h"
 #include "preview/thread_blocks.h"
 #include "tests/preview/lifecycle_in_process.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
-#include "tests/support/preview_files.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -39,7 +39,7 @@ protected:
         companionInfo = &acceptingInfo;
         companionLoad = &succeedingLoad;
         companionCalls = 0;
-        writeFileBytes(file_.path(), binaryHeaderEps("any TIFF data"));
+        writeFileBytes(file_.path(), shortPreviewEps("any TIFF data"));
     }
     void TearDown() override {
         companionInfo = nullptr;

@@ -42,7 +42,7 @@ void noteCall(const void* request) {
     journal.hooksDefaultInCall = KernelTestHooksAreDefault();
 }
 
-int32_t deliverRows(FltLoadRequest* request, int32_t handle, const FakeHeader& header) {
+int32_t deliverFakeRows(FltLoadRequest* request, int32_t handle, const FakeHeader& header) {
     std::vector<uint8_t> row(size_t(header.width > 0 ? header.width : 1));
     for (int32_t y = 0; y < header.height; ++y) {
         if (KernelRead(handle, row.data(), uint32_t(header.width)) != header.width) return -7;
@@ -85,7 +85,7 @@ FAKE_EXPORT int32_t FLT_CALL fltLoad(FltLoadRequest* request) {
     const FakeHeader header = readFakeHeader(handle);
     journal.sizeFromEnd = KernelSeek(handle, 0, 2);
     KernelSeek(handle, int32_t(kFakeHeaderSize), 0);
-    const int32_t delivered = header.valid ? deliverRows(request, handle, header) : 0;
+    const int32_t delivered = header.valid ? deliverFakeRows(request, handle, header) : 0;
     journal.closeResult = KernelClose(handle);
     char probe[8];
     KernelSeek(handle, 0, 0);

@@ -1,7 +1,7 @@
 // The built module beside a companion that exports fltInfo but no fltLoad: binary-header files are
 // identified through it, their loads are refused before the file is opened, and on Windows the
 // companion is loaded with the error mode that keeps the system's message boxes away.
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -36,15 +36,15 @@ protected:
 TEST_F(InfoOnlyCompanion, IdentifiesThroughItButRefusesLoadsBeforeOpening) {
     ASSERT_TRUE(libraryLoaded(inFolder(infoOnlyFolder(), "ZPTIF80N.DLL"))) << "the module loaded it";
     TempFile file;
-    writeFileBytes(file.path(), binaryHeaderEps("any TIFF data"));
-    const InfoOutcome info = identifyFile(library_, file.path());
+    writeFileBytes(file.path(), shortPreviewEps("any TIFF data"));
+    const InfoOutcome info = hostIdentify(library_, file.path());
     EXPECT_EQ(info.result, 1);
     EXPECT_EQ(info.info.format, 63);
     EXPECT_EQ(info.info.width, 3);
     EXPECT_EQ(companionCalls(), 1);
     // Without the companion's fltLoad even a missing file gives -9, not -10: nothing is opened.
     for (const std::string& path : {file.path(), inFolder(infoOnlyFolder(), "missing.eps")}) {
-        EXPECT_EQ(loadFile(library_, path, 1).result, -9) << path;
+        EXPECT_EQ(hostLoad(library_, path, 1).result, -9) << path;
     }
     expectNothingHeld(afterLoad_);
 }

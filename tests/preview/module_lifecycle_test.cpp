@@ -1,8 +1,9 @@
 // The module's start-up and shut-down under the system's loader: the companion found beside the module
 // or missing, a second process attach, and an attach that cannot have its block.
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -20,12 +21,12 @@ protected:
 
 TEST_F(ModuleAlone, WithoutCompanionLoadsAndDeclinesPreviews) {
     TempFile file;
-    writeFileBytes(file.path(), binaryHeaderEps(fakeTiff(1, 1, 1, 1, "x")));
-    EXPECT_EQ(identifyFile(library_, file.path()).result, 0);
+    writeFileBytes(file.path(), shortPreviewEps(fakeTiff(1, 1, 1, 1, "x")));
+    EXPECT_EQ(hostIdentify(library_, file.path()).result, 0);
     expectNothingHeld(afterLoad_);
     // Refused before the file is opened, so a missing file does not give -10.
-    EXPECT_EQ(loadFile(library_, inFolder(moduleAloneFolder(), "missing.eps"), 1).result, -9);
-    EXPECT_EQ(loadFile(library_, file.path(), 1).result, -9);
+    EXPECT_EQ(hostLoad(library_, inFolder(moduleAloneFolder(), "missing.eps"), 1).result, -9);
+    EXPECT_EQ(hostLoad(library_, file.path(), 1).result, -9);
     expectNothingHeld(afterLoad_);
 }
 
@@ -39,8 +40,8 @@ TEST_F(PreviewModule, SecondProcessAttachDoesNotLoadTheCompanionAgain) {
     EXPECT_TRUE(libraryLoaded(companion)) << "released before the last detach";
 
     TempFile file;
-    writeFileBytes(file.path(), binaryHeaderEps(fakeTiff(1, 1, 1, 1, "x")));
-    EXPECT_EQ(identifyFile(library_, file.path()).result, 1) << "the slot and the companion are still there";
+    writeFileBytes(file.path(), shortPreviewEps(fakeTiff(1, 1, 1, 1, "x")));
+    EXPECT_EQ(hostIdentify(library_, file.path()).result, 1) << "the slot and the companion are still there";
 
     unloadModuleLibrary(&library_);
     EXPECT_FALSE(libraryLoaded(companion)) << "loaded twice, released once";
@@ -61,8 +62,8 @@ TEST(ModuleRefused, AttachWithoutABlockHoldsNothing) {
 #else
     ASSERT_TRUE(loaded);
     TempFile file;
-    writeFileBytes(file.path(), binaryHeaderEps(fakeTiff(1, 1, 1, 1, "x")));
-    EXPECT_EQ(identifyFile(library, file.path()).result, -1);
+    writeFileBytes(file.path(), shortPreviewEps(fakeTiff(1, 1, 1, 1, "x")));
+    EXPECT_EQ(hostIdentify(library, file.path()).result, -1);
 #endif
     if (loaded) unloadModuleLibrary(&library);
     expectNothingHeld(before);

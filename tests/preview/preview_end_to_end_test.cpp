@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "tests/preview/plain_tiff.h"
-#include "tests/preview/pnm_pixels.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
-#include "tests/support/preview_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ protected:
     }
 
     // Identifies and loads eps, and checks that the preview comes back as expected.
-    void expectPreview(const std::string& eps, const PnmPixels& expected, const std::string& name) {
+    void expectPreview(const std::string& eps, const TestImage& expected, const std::string& name) {
         TempFile file;
         writeFileBytes(file.path(), eps);
         int32_t result = 0;
@@ -100,7 +100,7 @@ protected:
         EXPECT_EQ(info.bitsPerPixel, expected.bitsPerPixel) << name;
 
         FltBitmap bitmap = {};
-        Rows rows = {expected.rowBytes(), ""};
+        Rows rows = {expected.bytesPerRow(), ""};
         FltLoadRequest request = {};
         request.fileName = file.c_str();
         request.bitmap = &bitmap;
@@ -108,7 +108,7 @@ protected:
         request.userData = reinterpret_cast<HostWord>(&rows);
         request.infoCallback = &describeFile;
         EXPECT_EQ(library_.load(&request), 1) << name;
-        EXPECT_TRUE(rows.bytes == expected.rows) << name << ": the delivered pixels differ";
+        EXPECT_TRUE(rows.bytes == std::string(expected.rows.begin(), expected.rows.end())) << name << ": the delivered pixels differ";
         KernelFreeBitmap(&bitmap);
         KernelDestroyPalette(bitmap.palette);
         expectNothingHeld(afterLoad_, name.c_str());
@@ -126,8 +126,8 @@ protected:
 // Made where the module runs, on every target.
 TEST_F(PreviewEndToEnd, PlainTiffPreviews) {
     for (const DepthCase& depth : kDepths) {
-        const PnmPixels source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
-        expectPreview(binaryHeaderEps(plainTiff(source), true, 3), source,
+        const TestImage source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
+        expectPreview(shortPreviewEps(uncompressedTiff(source), true, 3), source,
                       std::to_string(depth.bitsPerPixel) + "-bit plain");
     }
 }
@@ -144,7 +144,7 @@ const char* const kCompressions[] = {"none", "lzw", "packbits"};
 
 TEST_F(PreviewFromTools, TiffPreviewsOfEveryDepthAndCompression) {
     for (const DepthCase& depth : kDepths) {
-        const PnmPixels source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
+        const TestImage source = patternImage(depth.width, depth.height, depth.bitsPerPixel);
         TempFile pnm(".pnm"), plain(".tif");
         writeFileBytes(pnm.path(), pnmFileBytes(source));
         ASSERT_TRUE(run("pnmtotiff " + std::string(depth.pnmtotiffOptions) + " " + quoted(pnm.path()) + " > " +
@@ -155,7 +155,7 @@ TEST_F(PreviewFromTools, TiffPreviewsOfEveryDepthAndCompression) {
             ASSERT_TRUE(run("tiffcp -c " + std::string(compression) + " " + quoted(plain.path()) + " " +
                             quoted(tiff.path())))
                 << name;
-            expectPreview(binaryHeaderEps(readFileBytes(tiff.path()), true, 11), source, name);
+            expectPreview(shortPreviewEps(readFileBytes(tiff.path()), true, 11), source, name);
         }
     }
 }
@@ -179,7 +179,7 @@ TEST_F(PreviewFromTools, GreyPreviewAddedByEpstool) {
     ASSERT_LE(uint64_t(tiffOffset) + tiffLength, eps.size());
     writeFileBytes(section.path(), eps.substr(tiffOffset, tiffLength));
     ASSERT_TRUE(run("tifftopnm " + quoted(section.path()) + " > " + quoted(reference.path())));
-    PnmPixels expected;
+    TestImage expected;
     ASSERT_TRUE(readPnm(readFileBytes(reference.path()), &expected));
     ASSERT_EQ(expected.bitsPerPixel, 8);
     EXPECT_EQ(expected.width, 23);

@@ -1,9 +1,11 @@
 // fltInfo on binary-header EPS files, through the built module and the fake companion beside it.
 #include <cstring>
 
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -29,10 +31,10 @@ TEST_F(PreviewModule, IdentifiesThroughTheCompanion) {
     for (const IdentifyCase& c : kIdentifyCases) {
         const std::string tiff = fakeTiff(c.companionResult, 1, 7, 5, pixels);
         TempFile file;
-        writeFileBytes(file.path(), binaryHeaderEps(tiff, c.withTiff, 13));
+        writeFileBytes(file.path(), shortPreviewEps(tiff, c.withTiff, 13));
         journal() = FakeCompanionJournal{};
 
-        const InfoOutcome outcome = identifyFile(library_, file.path());
+        const InfoOutcome outcome = hostIdentify(library_, file.path());
         EXPECT_EQ(outcome.result, c.result) << c.name;
         EXPECT_EQ(outcome.info.format, c.format) << c.name;
         expectNothingHeld(afterLoad_, c.name);
@@ -51,7 +53,7 @@ TEST_F(PreviewModule, IdentifiesThroughTheCompanion) {
 
 TEST_F(PreviewModule, HandsTheCompanionTheHostsOwnRecord) {
     TempFile file;
-    writeFileBytes(file.path(), binaryHeaderEps(fakeTiff(1, 1, 1, 1, "x")));
+    writeFileBytes(file.path(), shortPreviewEps(fakeTiff(1, 1, 1, 1, "x")));
     FltFileInfo info = {};
     FltInfoRequest request = {};
     std::memset(request.hostReserved0, 0xA5, sizeof request.hostReserved0);

@@ -1,7 +1,9 @@
 // fltLoad of format-63 files, through the built module and the fake companion beside it.
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -28,14 +30,14 @@ TEST_F(PreviewModule, LoadsThroughTheCompanion) {
     const std::string pixels = testPixels(width, height, 2);
     for (const LoadCase& c : kLoadCases) {
         const std::string tiff = fakeTiff(1, c.companionResult, width, height, pixels);
-        const std::string eps = binaryHeaderEps(tiff, true, 40);
+        const std::string eps = shortPreviewEps(tiff, true, 40);
         TempFile file;
         if (c.kind == FileKind::Preview) writeFileBytes(file.path(), eps);
         if (c.kind == FileKind::ShortHeader) writeFileBytes(file.path(), eps.substr(0, 29));
         journal() = FakeCompanionJournal{};
 
         FltLoadRequest request;
-        const LoadOutcome outcome = loadFile(library_, file.path(), width, &request);
+        const LoadOutcome outcome = hostLoad(library_, file.path(), width, &request);
         EXPECT_EQ(outcome.result, c.result) << c.name;
         expectNothingHeld(afterLoad_, c.name);
         EXPECT_EQ(journal().loadCalls, c.companionCalled ? 1 : 0) << c.name;

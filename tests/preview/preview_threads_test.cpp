@@ -7,9 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/preview_files.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/preview_module_fixture.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ void makeThreadFile(ThreadFile& f, int32_t index) {
     f.width = 3 + index;
     f.height = 9 - index;
     f.pixels = testPixels(f.width, f.height, index);
-    writeFileBytes(f.file.path(), binaryHeaderEps(fakeTiff(1, 1, f.width, f.height, f.pixels), true,
+    writeFileBytes(f.file.path(), shortPreviewEps(fakeTiff(1, 1, f.width, f.height, f.pixels), true,
                                                   uint32_t(17 * index)));
 }
 
@@ -32,13 +34,13 @@ void makeThreadFile(ThreadFile& f, int32_t index) {
 std::string delegateRepeatedly(const ModuleLibrary& library, const ThreadFile& f, int rounds) {
     std::ostringstream faults;
     for (int round = 0; round < rounds; ++round) {
-        const InfoOutcome info = identifyFile(library, f.file.path());
+        const InfoOutcome info = hostIdentify(library, f.file.path());
         if (info.result != 1 || info.info.format != 63 || info.info.width != f.width ||
             info.info.height != f.height) {
             faults << "round " << round << ": fltInfo " << info.result << " " << info.info.width << "x"
                    << info.info.height << "; ";
         }
-        const LoadOutcome load = loadFile(library, f.file.path(), f.width);
+        const LoadOutcome load = hostLoad(library, f.file.path(), f.width);
         if (load.result != 1 || load.rows != f.pixels) faults << "round " << round << ": fltLoad " << load.result << "; ";
         if (KernelTestHooksAreDefault() != 1) faults << "round " << round << ": hooks left exchanged; ";
     }

@@ -7,9 +7,9 @@
 #include "filter/result_codes.h"
 #include "tests/support/module_library.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/memory_files.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/memory_files.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "filter/host_records.h"
 #include "tests/producers/producer_manifest.h"
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 // The built module, loaded once for the program.
 const FilterModule& moduleUnderTest();

@@ -4,8 +4,10 @@
 
 #include "filter/result_codes.h"
 #include "tests/psimage/wide_run.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 

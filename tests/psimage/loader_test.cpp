@@ -4,8 +4,8 @@
 
 #include "filter/result_codes.h"
 #include "tests/psimage/wide_run.h"
-#include "tests/support/eps_fixtures.h"
-#include "tests/support/image_fixtures.h"
+#include "tests/support/eps_files.h"
+#include "tests/support/test_images.h"
 #include "tests/support/kernel_checks.h"
 
 namespace {

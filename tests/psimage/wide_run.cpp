@@ -4,8 +4,8 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/filter_requests.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/filter_requests.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

@@ -9,9 +9,11 @@
 
 #include "filter/result_codes.h"
 #include "tests/psread/load_run.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/opened_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace {
 

@@ -8,9 +8,11 @@
 
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/opened_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace {
 

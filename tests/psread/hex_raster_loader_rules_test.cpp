@@ -9,8 +9,9 @@
 
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/opened_files.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

@@ -12,9 +12,10 @@
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
 #include "tests/psread/load_run.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST(HexRasterLoader, RefusesFilesAndRequestsItCannotServe) {
         LoadSetup setup;
         setup.readBufferSize = c.readBufferSize;
         setup.bitmap.mode = 9;
-        const LoadRun run = loadFile(missing.path(), setup);
+        const LoadRun run = hostLoad(missing.path(), setup);
         EXPECT_EQ(run.result, c.result);
         EXPECT_EQ(KernelTestAllocationCount() > allocationsBefore, c.identifies);
         EXPECT_EQ(std::memcmp(&run.bitmap, &setup.bitmap, sizeof run.bitmap), 0);
@@ -352,13 +353,13 @@ TEST(HexRasterLoader, ReleasesEverythingWhenAnAllocationFails) {
     LoadSetup setup;
     setup.bytesPerRow = 7;
     const int32_t start = KernelTestAllocationCount();
-    ASSERT_EQ(loadFile(file.path(), setup).result, ResultSuccess);
+    ASSERT_EQ(hostLoad(file.path(), setup).result, ResultSuccess);
     const int32_t allocations = KernelTestAllocationCount() - start;
     ASSERT_GT(allocations, 3);
     for (int32_t n = 1; n <= allocations; ++n) {
         const KernelSnapshot before;
         KernelTestFailAllocation(n);
-        const LoadRun run = loadFile(file.path(), setup);
+        const LoadRun run = hostLoad(file.path(), setup);
         KernelTestFailAllocation(0);
         EXPECT_EQ(run.result, ResultNoMemory) << "allocation " << n;
         EXPECT_TRUE(run.log.rows.empty()) << "allocation " << n;

@@ -4,7 +4,7 @@
 #include "filter/result_codes.h"
 #include "psread/hex_raster_loader.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 int32_t FLT_CALL recordRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,
@@ -18,7 +18,7 @@ int32_t FLT_CALL recordRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, i
     return rowIndex == log->stopAtRow ? log->stopResult : ResultSuccess;
 }
 
-LoadRun loadFile(const std::string& path, const LoadSetup& setup) {
+LoadRun hostLoad(const std::string& path, const LoadSetup& setup) {
     LoadRun run;
     run.bitmap = setup.bitmap;
     run.log.bytesPerRow = setup.bytesPerRow;
@@ -49,6 +49,6 @@ LoadRun loadFile(const std::string& path, const LoadSetup& setup) {
 LoadRun loadBytes(const std::string& bytes, const LoadSetup& setup) {
     TempFile file;
     writeFileBytes(file.path(), bytes);
-    return loadFile(file.path(), setup);
+    return hostLoad(file.path(), setup);
 }
 

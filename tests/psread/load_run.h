@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filter/host_records.h"
-#include "tests/support/eps_fixtures.h"
+#include "tests/support/test_images.h"
 
 constexpr HostWord kRowArg = 0x5EED;
 constexpr uint32_t kDefaultReadSize = 4096;
@@ -47,5 +47,5 @@ struct LoadSetup {
 };
 
 // Loads the file like a host and hands back what it saw; the bitmap storage and palette are released.
-LoadRun loadFile(const std::string& path, const LoadSetup& setup);
+LoadRun hostLoad(const std::string& path, const LoadSetup& setup);
 LoadRun loadBytes(const std::string& bytes, const LoadSetup& setup);

@@ -8,8 +8,8 @@
 #include "kernel/kernel_services.h"
 #include "psread/reading_limits.h"
 #include "psread/statement_reader.h"
-#include "tests/support/eps_fixtures.h"
 #include "tests/support/kernel_checks.h"
+#include "tests/support/opened_files.h"
 #include "tests/support/test_files.h"
 
 namespace {

@@ -8,8 +8,10 @@
 
 #include "filter/result_codes.h"
 #include "tests/robustness/test_host.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -73,15 +75,15 @@ Scenario identifyScenario(const std::string& name, const std::string& path, int3
     return {name,
             [path] {
                 FltFileInfo info = {};
-                return Run{identifyFile(path, &info), 0, 0};
+                return Run{hostIdentify(path, &info), 0, 0};
             },
             expected};
 }
 
 Scenario loadScenario(const std::string& name, const std::string& path, uint32_t readBufferSize) {
     FltFileInfo described = {};
-    EXPECT_EQ(identifyFile(path, &described), ResultSuccess) << name;
-    return {name, [path, described, readBufferSize] { return Run{loadFile(path, described, readBufferSize).result, 0, 0}; },
+    EXPECT_EQ(hostIdentify(path, &described), ResultSuccess) << name;
+    return {name, [path, described, readBufferSize] { return Run{hostLoad(path, described, readBufferSize).result, 0, 0}; },
             ResultSuccess};
 }
 

@@ -8,8 +8,10 @@
 
 #include "filter/result_codes.h"
 #include "tests/robustness/test_host.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files.h"
 
 namespace {
 
@@ -37,10 +39,10 @@ void exerciseOwnFiles(int thread, ThreadTally& tally) {
         check(saved.result == ResultSuccess, tally);
 
         FltFileInfo info = {};
-        check(identifyFile(text.path(), &info) == ResultSuccess && info.format == FormatEpsRaster &&
+        check(hostIdentify(text.path(), &info) == ResultSuccess && info.format == FormatEpsRaster &&
                   info.width == image.width && info.height == image.height,
               tally);
-        const LoadOutcome loaded = loadFile(text.path(), info, 1 + uint32_t(round * 37));
+        const LoadOutcome loaded = hostLoad(text.path(), info, 1 + uint32_t(round * 37));
         bool rowsRight = loaded.result == ResultSuccess && int32_t(loaded.rows.size()) == image.height;
         for (int32_t r = 0; rowsRight && r < image.height; ++r) rowsRight = loaded.rows[size_t(r)] == image.row(r);
         check(rowsRight, tally);
@@ -48,10 +50,10 @@ void exerciseOwnFiles(int thread, ThreadTally& tally) {
         const TestImage preview = patternImage(5 + thread, 3 + thread, round % 2 == 0 ? 8 : 24, seed + 7);
         writeFileBytes(binary.path(), binaryHeaderEps(hexEpsFile(image), uncompressedTiff(preview)));
         FltFileInfo previewInfo = {};
-        check(identifyFile(binary.path(), &previewInfo) == ResultSuccess && previewInfo.format == FormatEpsPreview &&
+        check(hostIdentify(binary.path(), &previewInfo) == ResultSuccess && previewInfo.format == FormatEpsPreview &&
                   previewInfo.width == preview.width && previewInfo.height == preview.height,
               tally);
-        const LoadOutcome previewLoaded = loadFile(binary.path(), previewInfo);
+        const LoadOutcome previewLoaded = hostLoad(binary.path(), previewInfo);
         bool previewRight = previewLoaded.result == ResultSuccess && int32_t(previewLoaded.rows.size()) == preview.height;
         for (int32_t r = 0; previewRight && r < preview.height; ++r) {
             previewRight = previewLoaded.rows[size_t(r)] == preview.row(r);

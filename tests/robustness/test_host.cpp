@@ -6,8 +6,8 @@
 
 #include "filter/result_codes.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/standard_callbacks.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {
@@ -28,9 +28,9 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new ModuleEn
 
 const ModuleLibrary& moduleUnderTest() { return loadedModule; }
 
-int32_t identifyFile(const std::string& path, FltFileInfo* info) { return describeFile(loadedModule, path.c_str(), info); }
+int32_t hostIdentify(const std::string& path, FltFileInfo* info) { return describeFile(loadedModule, path.c_str(), info); }
 
-LoadOutcome loadFile(const std::string& path, const FltFileInfo& described, uint32_t readBufferSize) {
+LoadOutcome hostLoad(const std::string& path, const FltFileInfo& described, uint32_t readBufferSize) {
     GivenDescription description(described);
     KeptRows kept;
     kept.bytesPerRow = (int64_t(described.width) * described.bitsPerPixel + 7) / 8;

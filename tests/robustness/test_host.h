@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/image_fixtures.h"
 #include "tests/support/module_library.h"
+#include "tests/support/test_images.h"
 
 const ModuleLibrary& moduleUnderTest();
 
 // fltInfo on a file the host opens itself; the handle is closed again.
-int32_t identifyFile(const std::string& path, FltFileInfo* info);
+int32_t hostIdentify(const std::string& path, FltFileInfo* info);
 
 struct LoadOutcome {
     int32_t result = 0;
@@ -21,7 +21,7 @@ struct LoadOutcome {
 };
 
 // fltLoad with the description the host already has; the bitmap's storage and palette are released.
-LoadOutcome loadFile(const std::string& path, const FltFileInfo& described, uint32_t readBufferSize = 4096);
+LoadOutcome hostLoad(const std::string& path, const FltFileInfo& described, uint32_t readBufferSize = 4096);
 
 struct SaveOutcome {
     int32_t result = 0;

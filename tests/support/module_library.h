@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 using ModuleLibrary = FilterModule;
 

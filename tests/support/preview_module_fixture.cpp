@@ -6,8 +6,8 @@
 
 #include "filter/result_codes.h"
 #include "tests/support/test_files.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/filter_requests.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -58,14 +58,14 @@ bool libraryLoaded(const std::string& path) {
 #endif
 }
 
-InfoOutcome identifyFile(const ModuleLibrary& library, const std::string& path) {
+InfoOutcome hostIdentify(const ModuleLibrary& library, const std::string& path) {
     InfoOutcome outcome = {};
     outcome.info.format = -1;
     outcome.result = describeFile(library, path.c_str(), &outcome.info);
     return outcome;
 }
 
-LoadOutcome loadFile(const ModuleLibrary& library, const std::string& path, int32_t width,
+LoadOutcome hostLoad(const ModuleLibrary& library, const std::string& path, int32_t width,
                      FltLoadRequest* request) {
     LoadOutcome outcome = {};
     FltBitmap bitmap = {};

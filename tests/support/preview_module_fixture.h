@@ -26,7 +26,7 @@ struct InfoOutcome {
     FltFileInfo info;
 };
 // The host opens the file, calls fltInfo on its handle and closes it; info.format starts at -1.
-InfoOutcome identifyFile(const ModuleLibrary& library, const std::string& path);
+InfoOutcome hostIdentify(const ModuleLibrary& library, const std::string& path);
 
 // What fltLoad gave: its result and the rows the host received, joined.
 struct LoadOutcome {
@@ -36,7 +36,7 @@ struct LoadOutcome {
 };
 // The host describes the file as format 63 and collects rows of width bytes; request, when given,
 // receives the record the host passed.
-LoadOutcome loadFile(const ModuleLibrary& library, const std::string& path, int32_t width,
+LoadOutcome hostLoad(const ModuleLibrary& library, const std::string& path, int32_t width,
                      FltLoadRequest* request = nullptr);
 
 class PreviewModule : public testing::Test {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "filter/entry_points.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 #include "toolkit/kernel/kernel_toolkit.h"
 
 namespace {

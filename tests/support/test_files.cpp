@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -63,7 +63,7 @@ TEST(CompanionAllocations, HalfABillionPixelRowIsRefusedBeforeAnyLargeAllocation
     largestRequest = 0;
     FltFileInfo info;
     EXPECT_NE(describeFile(eps, &info, nullptr, module.info), ResultSuccess);
-    const LoadedImage loaded = loadFile(eps, 1, {}, module.load);
+    const LoadedImage loaded = hostLoad(eps, 1, {}, module.load);
     EXPECT_EQ(loaded.result, ResultBadFormat);
     EXPECT_TRUE(loaded.rows.empty());
     EXPECT_LT(largestRequest.load(), kLargeBlock);

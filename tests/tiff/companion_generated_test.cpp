@@ -8,8 +8,8 @@
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
 #include "tests/tiff/companion_host.h"
-#include "tests/tiff/pnm_image.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(CompanionGenerated, LoadsToolMadeImagesExactly) {
         ASSERT_TRUE(run(work + "{ " + c.makeSource + "; } > " + source.path() + " && pnmtotiff " + c.toTiff + " " +
                         source.path() + " > " + first.path() + " 2>/dev/null; rm -f $W.r $W.g $W.b"))
             << c.name;
-        RgbImage expected;
+        TestImage expected;
         ASSERT_TRUE(readPnmAsRgb(source.path(), &expected)) << c.name;
         for (const char* compression : kCompressions) {
             // The predictor works on whole samples: libtiff refuses it below 8 bits.
@@ -67,9 +67,9 @@ TEST(CompanionGenerated, LoadsToolMadeImagesExactly) {
             FltFileInfo info;
             ASSERT_EQ(describeFile(tiff.path(), &info), ResultSuccess) << name;
             EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << name;
-            const LoadedImage loaded = loadFile(tiff.path(), (info.width * info.bitsPerPixel + 7) / 8);
+            const LoadedImage loaded = hostLoad(tiff.path(), (info.width * info.bitsPerPixel + 7) / 8);
             ASSERT_EQ(loaded.result, ResultSuccess) << name;
-            EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb, expected.rgb) << name;
+            EXPECT_EQ(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rows, expected.rows) << name;
         }
     }
     expectNothingHeld(before);

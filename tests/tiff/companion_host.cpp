@@ -9,7 +9,7 @@
 
 namespace {
 
-Companion loadCompanion() {
+Companion openCompanion() {
     Companion loaded;
     loaded.library = openLibrary(programFolder() + "/ZPTIF80N.DLL");
     loaded.info = reinterpret_cast<CompanionInfoEntry>(libraryExport(loaded.library, "fltInfo"));
@@ -40,7 +40,7 @@ int32_t FLT_CALL describeAsPreview(const char*, FltFileInfo* info) {
 }  // namespace
 
 const Companion& companion() {
-    static const Companion loaded = loadCompanion();
+    static const Companion loaded = openCompanion();
     return loaded;
 }
 
@@ -58,7 +58,7 @@ int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLef
     return result;
 }
 
-LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options,
+LoadedImage hostLoad(const std::string& path, int32_t rowBytes, const LoadOptions& options,
                      CompanionLoadEntry entry) {
     LoadedImage loaded;
     loaded.rowBytes = rowBytes;
@@ -86,14 +86,15 @@ LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOption
     return loaded;
 }
 
-RgbImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel) {
-    RgbImage image;
+TestImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel) {
+    TestImage image;
     image.width = width;
+    image.bitsPerPixel = 24;
     image.height = int32_t(loaded.rows.size());
     for (const DeliveredRow& row : loaded.rows) {
         for (int32_t x = 0; x < width; ++x) {
             if (bitsPerPixel == 24) {
-                image.rgb.insert(image.rgb.end(), &row.bytes[size_t(x) * 3], &row.bytes[size_t(x) * 3 + 3]);
+                image.rows.insert(image.rows.end(), &row.bytes[size_t(x) * 3], &row.bytes[size_t(x) * 3 + 3]);
                 continue;
             }
             const int32_t bit = x * bitsPerPixel;
@@ -101,11 +102,11 @@ RgbImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPe
             const uint32_t index = (row.bytes[size_t(bit / 8)] >> (8 - bitsPerPixel - bit % 8)) & mask;
             if ((index + 1) * 4 > loaded.palette.size()) {
                 ADD_FAILURE() << "index " << index << " outside a palette of " << loaded.palette.size() / 4;
-                image.rgb.insert(image.rgb.end(), {0, 0, 0});
+                image.rows.insert(image.rows.end(), {0, 0, 0});
                 continue;
             }
             const uint8_t* entry = &loaded.palette[index * 4];
-            image.rgb.insert(image.rgb.end(), {entry[2], entry[1], entry[0]});
+            image.rows.insert(image.rows.end(), {entry[2], entry[1], entry[0]});
         }
     }
     return image;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filter/host_records.h"
-#include "tests/tiff/pnm_image.h"
+#include "tests/support/test_images.h"
 
 using CompanionInfoEntry = int32_t(FLT_CALL*)(FltInfoRequest*);
 using CompanionLoadEntry = int32_t(FLT_CALL*)(FltLoadRequest*);
@@ -49,7 +49,7 @@ int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLef
                      CompanionInfoEntry entry = nullptr);
 // fltLoad of path, keeping rowBytes bytes of each row. The bitmap arrives bottom-up, mode 1; the host's
 // info callback describes every file as a TIFF preview, which only the EPS module asks for.
-LoadedImage loadFile(const std::string& path, int32_t rowBytes, const LoadOptions& options = {},
+LoadedImage hostLoad(const std::string& path, int32_t rowBytes, const LoadOptions& options = {},
                      CompanionLoadEntry entry = nullptr);
 // The delivered rows as red, green, blue pixels, through the palette below 24 bits.
-RgbImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel);
+TestImage deliveredAsRgb(const LoadedImage& loaded, int32_t width, int32_t bitsPerPixel);

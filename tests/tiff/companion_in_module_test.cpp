@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "filter/result_codes.h"
+#include "tests/support/eps_files.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/module_library.h"
 #include "tests/support/test_files.h"
@@ -13,18 +14,10 @@
 
 namespace {
 
-std::string littleEndian32(uint32_t value) {
-    std::string bytes;
-    for (int i = 0; i < 4; ++i) bytes.push_back(char(value >> (8 * i)));
-    return bytes;
-}
-
 // The 30-byte binary header, a PostScript section, the TIFF, and bytes after it that are no part of it.
-std::string binaryHeaderEps(const std::string& tiff) {
+std::string previewWithBytesBehind(const std::string& tiff) {
     const std::string postScript = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 7 5\r\n%%EOF\r\n";
-    return std::string("\xC5\xD0\xD3\xC6", 4) + littleEndian32(30) + littleEndian32(uint32_t(postScript.size())) +
-           littleEndian32(0) + littleEndian32(0) + littleEndian32(uint32_t(30 + postScript.size())) +
-           littleEndian32(uint32_t(tiff.size())) + "\xFF\xFF" + postScript + tiff + std::string(40, '\xA5');
+    return binaryHeaderEps(postScript, tiff) + std::string(40, '\xA5');
 }
 
 TEST(CompanionInModule, PreviewsReadAsTheBareTiff) {
@@ -37,17 +30,17 @@ TEST(CompanionInModule, PreviewsReadAsTheBareTiff) {
         FltFileInfo bare;
         ASSERT_EQ(describeFile(tiffPath, &bare), ResultSuccess) << name;
         const int32_t rowBytes = (bare.width * bare.bitsPerPixel + 7) / 8;
-        const LoadedImage expected = loadFile(tiffPath, rowBytes);
+        const LoadedImage expected = hostLoad(tiffPath, rowBytes);
         ASSERT_EQ(expected.result, ResultSuccess) << name;
 
         TempFile eps(".eps");
-        writeFileBytes(eps.path(), binaryHeaderEps(readFileBytes(tiffPath)));
+        writeFileBytes(eps.path(), previewWithBytesBehind(readFileBytes(tiffPath)));
         FltFileInfo info;
         ASSERT_EQ(describeFile(eps.path(), &info, nullptr, module.info), ResultSuccess) << name;
         EXPECT_EQ(info.format, FormatEpsPreview) << name;
         info.format = 0;
         EXPECT_EQ(std::memcmp(&info, &bare, sizeof info), 0) << name;
-        const LoadedImage loaded = loadFile(eps.path(), rowBytes, {}, module.load);
+        const LoadedImage loaded = hostLoad(eps.path(), rowBytes, {}, module.load);
         ASSERT_EQ(loaded.result, ResultSuccess) << name;
         ASSERT_EQ(loaded.rows.size(), expected.rows.size()) << name;
         for (size_t r = 0; r < loaded.rows.size(); ++r) {

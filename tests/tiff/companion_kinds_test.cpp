@@ -6,7 +6,7 @@
 #include "tests/support/kernel_checks.h"
 #include "tests/tiff/companion_host.h"
 #include "tests/tiff/kind_cases.h"
-#include "tests/tiff/pnm_image.h"
+#include "tests/support/test_images.h"
 
 namespace {
 
@@ -24,18 +24,18 @@ TEST(CompanionKinds, EachKindLoadsAsItsExpectedImage) {
         const KindFile file(c);
         FltFileInfo info;
         const int32_t described = describeFile(file.path(), &info);
-        const LoadedImage loaded = loadFile(file.path(), (info.width * c.bitsPerPixel + 7) / 8);
+        const LoadedImage loaded = hostLoad(file.path(), (info.width * c.bitsPerPixel + 7) / 8);
         EXPECT_EQ(described, ResultSuccess) << c.tiff;
         EXPECT_EQ(loaded.result, ResultSuccess) << c.tiff;
         if (loaded.result != ResultSuccess) continue;
         EXPECT_EQ(info.bitsPerPixel, c.bitsPerPixel) << c.tiff;
-        RgbImage expected;
+        TestImage expected;
         ASSERT_TRUE(expectedKindImage(c, &expected)) << c.expected;
         EXPECT_EQ(info.width, expected.width) << c.tiff;
         EXPECT_EQ(info.height, expected.height) << c.tiff;
         ASSERT_EQ(loaded.rows.size(), size_t(expected.height)) << c.tiff;
-        const RgbImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
-        ASSERT_EQ(delivered.rgb.size(), expected.rgb.size()) << c.tiff;
+        const TestImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
+        ASSERT_EQ(delivered.rows.size(), expected.rows.size()) << c.tiff;
         const ChannelSpread allowed = kOnWindows ? c.windowsSpread : ChannelSpread{0, 0, 0};
         const ChannelSpread spread = channelSpread(delivered, expected);
         EXPECT_LE(spread.red, allowed.red) << c.tiff;

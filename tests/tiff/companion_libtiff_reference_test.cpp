@@ -9,7 +9,7 @@
 
 namespace {
 
-bool readRgba(const std::string& path, RgbImage* image) {
+bool readRgba(const std::string& path, TestImage* image) {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     if (tiff == nullptr) return false;
     uint32_t width = 0, height = 0;
@@ -20,11 +20,12 @@ bool readRgba(const std::string& path, RgbImage* image) {
     TIFFClose(tiff);
     image->width = int32_t(width);
     image->height = int32_t(height);
-    image->rgb.clear();
+    image->bitsPerPixel = 24;
+    image->rows.clear();
     for (uint32_t pixel : pixels) {
-        image->rgb.push_back(uint8_t(TIFFGetR(pixel)));
-        image->rgb.push_back(uint8_t(TIFFGetG(pixel)));
-        image->rgb.push_back(uint8_t(TIFFGetB(pixel)));
+        image->rows.push_back(uint8_t(TIFFGetR(pixel)));
+        image->rows.push_back(uint8_t(TIFFGetG(pixel)));
+        image->rows.push_back(uint8_t(TIFFGetB(pixel)));
     }
     return read;
 }
@@ -36,13 +37,13 @@ TEST(CompanionKinds, RowsAreLibtiffsRgbaImageWhereItAgreesWithTheRules) {
         if (c.reference != KindReference::LibtiffRgba) continue;
         const KindFile file(c);
         const std::string& path = file.path();
-        RgbImage reference;
+        TestImage reference;
         ASSERT_TRUE(readRgba(path, &reference)) << c.tiff;
         FltFileInfo info;
         ASSERT_EQ(describeFile(path, &info), ResultSuccess) << c.tiff;
-        const LoadedImage loaded = loadFile(path, (info.width * info.bitsPerPixel + 7) / 8);
+        const LoadedImage loaded = hostLoad(path, (info.width * info.bitsPerPixel + 7) / 8);
         ASSERT_EQ(loaded.result, ResultSuccess) << c.tiff;
-        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb == reference.rgb) << c.tiff;
+        EXPECT_TRUE(deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rows == reference.rows) << c.tiff;
     }
 }
 

@@ -10,9 +10,9 @@
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/tiff_files.h"
 #include "tests/tiff/companion_host.h"
-#include "tests/tiff/pnm_image.h"
-#include "tests/tiff/tiny_tiff.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ const FixtureCase kFixtureCases[] = {
 
 TEST_F(CompanionTest, DescribesAndLoadsEachFixtureExactly) {
     for (const FixtureCase& c : kFixtureCases) {
-        RgbImage source;
+        TestImage source;
         ASSERT_TRUE(readPnmAsRgb(fixture(c.source), &source)) << c.source;
         FltFileInfo info;
         bool handleLeftOpen = false;
@@ -104,7 +104,7 @@ TEST_F(CompanionTest, DescribesAndLoadsEachFixtureExactly) {
         EXPECT_EQ(info.imageSize, uint32_t((source.width * c.bitsPerPixel + 31) / 32 * 4 * source.height)) << c.tiff;
         EXPECT_STREQ(info.compression, c.compression) << c.tiff;
 
-        const LoadedImage loaded = loadFile(fixture(c.tiff), rowBytesOf(info));
+        const LoadedImage loaded = hostLoad(fixture(c.tiff), rowBytesOf(info));
         ASSERT_EQ(loaded.result, ResultSuccess) << c.tiff;
         expectRowSequence(loaded, info.height, c.tiff);
         expectCleanPadding(loaded, info, c.tiff);
@@ -114,8 +114,8 @@ TEST_F(CompanionTest, DescribesAndLoadsEachFixtureExactly) {
         EXPECT_EQ(loaded.bitmap.paletteCount, c.paletteEntries) << c.tiff;
         EXPECT_EQ(loaded.palette.size(), size_t(c.paletteEntries) * 4) << c.tiff;
         if (c.grey) expectGreyRamp(loaded, c.paletteEntries, c.tiff);
-        const RgbImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
-        EXPECT_EQ(delivered.rgb, source.rgb) << c.tiff;
+        const TestImage delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel);
+        EXPECT_EQ(delivered.rows, source.rows) << c.tiff;
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(CompanionTest, RefusesWhatItCannotDecodeExactly) {
         writeFileBytes(file.path(), c.bytes);
         FltFileInfo info;
         EXPECT_EQ(describeFile(file.path(), &info), ResultNotRecognized) << c.name;
-        const LoadedImage loaded = loadFile(file.path(), 1);
+        const LoadedImage loaded = hostLoad(file.path(), 1);
         EXPECT_EQ(loaded.result, ResultBadFormat) << c.name;
         EXPECT_TRUE(loaded.rows.empty()) << c.name;
         EXPECT_FALSE(loaded.bitmapSetUp) << c.name;
@@ -188,7 +188,7 @@ TEST_F(CompanionTest, RefusesWhatItCannotDecodeExactly) {
 
 TEST_F(CompanionTest, MissingFileIsAnOpenError) {
     TempFile missing(".tif");
-    EXPECT_EQ(loadFile(missing.path(), 1).result, ResultOpenError);
+    EXPECT_EQ(hostLoad(missing.path(), 1).result, ResultOpenError);
 }
 
 // A strip whose data is damaged gives none of its rows on either target: the rows of the strips before
@@ -206,7 +206,7 @@ TEST_F(CompanionTest, DamagedStripIsAReadErrorAfterTheStripsBefore) {
     writeFileBytes(file.path(), tinyTiffBytes(tiff));
     FltFileInfo info;
     ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess);
-    const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
+    const LoadedImage loaded = hostLoad(file.path(), rowBytesOf(info));
     EXPECT_EQ(loaded.result, ResultReadError);
     ASSERT_EQ(loaded.rows.size(), 4u);
     for (int32_t r = 0; r < 4; ++r)
@@ -259,18 +259,18 @@ TEST_F(CompanionTest, DamagedJpegStripIsAReadErrorAfterTheStripsBefore) {
         {"third strip's segments damaged", badMarkers, 16},
         {"no JPEGTables: no strip has its Huffman tables", noTables, 0},
     };
-    RgbImage expected;
+    TestImage expected;
     ASSERT_TRUE(readPnmAsRgb(fixture("kinds/rgb8-jpeg-rgb-rose-strips.ppm"), &expected));
     for (const auto& c : cases) {
         TempFile file(".tif");
         writeFileBytes(file.path(), c.bytes);
         FltFileInfo info;
         ASSERT_EQ(describeFile(file.path(), &info), ResultSuccess) << c.name;
-        const LoadedImage loaded = loadFile(file.path(), rowBytesOf(info));
+        const LoadedImage loaded = hostLoad(file.path(), rowBytesOf(info));
         EXPECT_EQ(loaded.result, ResultReadError) << c.name;
         ASSERT_EQ(loaded.rows.size(), c.rowsBefore) << c.name;
-        const std::vector<uint8_t> delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rgb;
-        EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), expected.rgb.begin())) << c.name;
+        const std::vector<uint8_t> delivered = deliveredAsRgb(loaded, info.width, info.bitsPerPixel).rows;
+        EXPECT_TRUE(std::equal(delivered.begin(), delivered.end(), expected.rows.begin())) << c.name;
     }
 }
 
@@ -301,7 +301,7 @@ TEST_F(CompanionTest, StripDataAtTheEdgesIsReadAsLibtiffReadsIt) {
         tiff.strips = {c.strip};
         TempFile file(".tif");
         writeFileBytes(file.path(), tinyTiffBytes(tiff));
-        const LoadedImage loaded = loadFile(file.path(), 4);
+        const LoadedImage loaded = hostLoad(file.path(), 4);
         EXPECT_EQ(loaded.result, c.result) << c.name;
         if (c.result != ResultSuccess) continue;
         ASSERT_EQ(loaded.rows.size(), 1u) << c.name;
@@ -310,7 +310,7 @@ TEST_F(CompanionTest, StripDataAtTheEdgesIsReadAsLibtiffReadsIt) {
 }
 
 TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {
-    const LoadedImage loaded = loadFile(fixture("rgb-lzw.tif"), 21, LoadOptions{2});
+    const LoadedImage loaded = hostLoad(fixture("rgb-lzw.tif"), 21, LoadOptions{2});
     EXPECT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.rows.size(), 3u);
 }
@@ -319,7 +319,7 @@ TEST_F(CompanionTest, RowCallbackResultStopsTheLoad) {
 TEST_F(CompanionTest, PresetBitmapIsNotSetUpAgain) {
     LoadOptions options;
     options.bitmapFlags = kBitmapStorageReady;
-    const LoadedImage loaded = loadFile(fixture("grey8-lzw.tif"), 7, options);
+    const LoadedImage loaded = hostLoad(fixture("grey8-lzw.tif"), 7, options);
     EXPECT_EQ(loaded.result, ResultSuccess);
     EXPECT_FALSE(loaded.bitmapSetUp);
     EXPECT_EQ(loaded.bitmap.paletteCount, 256);
@@ -334,7 +334,7 @@ TEST_F(CompanionTest, LoadsOnSeveralThreadsAtOnceAgree) {
     for (const char* name : names) {
         FltFileInfo info;
         ASSERT_EQ(describeFile(fixture(name), &info), ResultSuccess) << name;
-        alone.push_back(loadFile(fixture(name), rowBytesOf(info)));
+        alone.push_back(hostLoad(fixture(name), rowBytesOf(info)));
     }
     std::vector<int> mismatches(4, 0);
     std::vector<std::thread> threads;
@@ -342,7 +342,7 @@ TEST_F(CompanionTest, LoadsOnSeveralThreadsAtOnceAgree) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < 25; ++round) {
                 const size_t which = (t + size_t(round)) % 4;
-                const LoadedImage loaded = loadFile(fixture(names[which]), alone[which].rowBytes);
+                const LoadedImage loaded = hostLoad(fixture(names[which]), alone[which].rowBytes);
                 if (loaded.result != ResultSuccess || loaded.palette != alone[which].palette ||
                     loaded.rows.size() != alone[which].rows.size())
                     ++mismatches[t];

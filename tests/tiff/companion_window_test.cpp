@@ -8,8 +8,8 @@
 #include "filter/result_codes.h"
 #include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
+#include "tests/support/tiff_files.h"
 #include "tests/tiff/companion_host.h"
-#include "tests/tiff/tiny_tiff.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(CompanionWindow, ReadsTheSectionAsAWholeFile) {
         FltFileInfo expectedInfo;
         ASSERT_EQ(describeFile(plain.path(), &expectedInfo), ResultSuccess) << c.name;
         const int32_t rowBytes = (expectedInfo.width * expectedInfo.bitsPerPixel + 7) / 8;
-        const LoadedImage expected = loadFile(plain.path(), rowBytes);
+        const LoadedImage expected = hostLoad(plain.path(), rowBytes);
         ASSERT_EQ(expected.result, ResultSuccess) << c.name;
 
         // Trailing bytes a reader that ignores the window's end would take for more of the file.
@@ -86,7 +86,7 @@ TEST(CompanionWindow, ReadsTheSectionAsAWholeFile) {
             EXPECT_EQ(describeFile("any name", &info, &handleLeftOpen), ResultSuccess) << c.name;
             EXPECT_TRUE(handleLeftOpen) << c.name;
             EXPECT_EQ(std::memcmp(&info, &expectedInfo, sizeof info), 0) << c.name;
-            const LoadedImage loaded = loadFile("any name", rowBytes);
+            const LoadedImage loaded = hostLoad("any name", rowBytes);
             EXPECT_EQ(loaded.result, ResultSuccess) << c.name;
             ASSERT_EQ(loaded.rows.size(), expected.rows.size()) << c.name;
             for (size_t r = 0; r < loaded.rows.size(); ++r)

@@ -107,16 +107,16 @@ KindFile::KindFile(const KindCase& c) {
     path_ = made_->path();
 }
 
-bool expectedKindImage(const KindCase& c, RgbImage* image) {
+bool expectedKindImage(const KindCase& c, TestImage* image) {
     if (!readPnmAsRgb(kindFixture(c.expected), image)) return false;
     if (c.madeStrip.kind != StripKind::None) *image = tiledImage(*image, c.madeStrip.width, c.madeStrip.height);
     return true;
 }
 
-ChannelSpread channelSpread(const RgbImage& a, const RgbImage& b) {
+ChannelSpread channelSpread(const TestImage& a, const TestImage& b) {
     uint8_t most[3] = {0, 0, 0};
-    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
-        const uint8_t difference = uint8_t(a.rgb[i] > b.rgb[i] ? a.rgb[i] - b.rgb[i] : b.rgb[i] - a.rgb[i]);
+    for (size_t i = 0; i < a.rows.size() && i < b.rows.size(); ++i) {
+        const uint8_t difference = uint8_t(a.rows[i] > b.rows[i] ? a.rows[i] - b.rows[i] : b.rows[i] - a.rows[i]);
         if (difference > most[i % 3]) most[i % 3] = difference;
     }
     return {most[0], most[1], most[2]};

@@ -47,6 +47,6 @@ private:
 };
 
 // The image the case must load as: its expected PNM, repeated to the size of a single strip made for it.
-bool expectedKindImage(const KindCase& c, RgbImage* image);
+bool expectedKindImage(const KindCase& c, TestImage* image);
 // Per channel, the largest difference between two images of the same size.
-ChannelSpread channelSpread(const RgbImage& a, const RgbImage& b);
+ChannelSpread channelSpread(const TestImage& a, const TestImage& b);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/tiff/pnm_image.h"
+#include "tests/support/test_images.h"
 
 // The samples each kind stores, from the sources in fixtures/kinds: grey8.pgm; grey16.pgm; rgb8.ppm;
 // rgb8.ppm with grey8.pgm as unassociated alpha; rgb8.ppm as cyan, magenta and yellow with no black,
@@ -24,4 +24,4 @@ uint64_t singleStripBytes(const SingleStrip& strip);
 // The whole little-endian file; empty when a source cannot be read.
 std::string singleStripTiffBytes(const SingleStrip& strip);
 // image repeated across and down to width x height.
-RgbImage tiledImage(const RgbImage& image, uint32_t width, uint32_t height);
+TestImage tiledImage(const TestImage& image, uint32_t width, uint32_t height);

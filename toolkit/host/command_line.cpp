@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "toolkit/host/command_line_options.h"
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/host_limits.h"
 #include "toolkit/host/name_list.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 #include "toolkit/host/printable_text.h"
 
 struct RunOutputs;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "filter/result_codes.h"
-#include "toolkit/host/file_description.h"
+#include "toolkit/harness/file_description.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/refusal_reasons.h"

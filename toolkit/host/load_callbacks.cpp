@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filter/result_codes.h"
-#include "toolkit/host/file_description.h"
+#include "toolkit/harness/file_description.h"
 #include "toolkit/host/host_limits.h"
 #include "toolkit/host/image_reader.h"
 #include "toolkit/host/pixel_conversion.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filter/host_records.h"
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 #include "toolkit/host/image_writer.h"
 #include "toolkit/host/progress_meter.h"
 

@@ -5,8 +5,8 @@
 
 #include "filter/result_codes.h"
 #include "toolkit/host/descriptor_io.h"
-#include "toolkit/host/file_description.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/file_description.h"
+#include "toolkit/harness/filter_requests.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/host_limits.h"
 #include "toolkit/host/input_source.h"

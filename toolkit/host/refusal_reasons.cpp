@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "filter/result_codes.h"
-#include "toolkit/host/file_description.h"
+#include "kernel/kernel_services.h"
+#include "preview/eps_binary_header.h"
+#include "psread/file_identification.h"
+#include "psread/reading_limits.h"
+#include "toolkit/harness/file_description.h"
 #include "toolkit/host/result_messages.h"
+#include "toolkit/tiff/first_directory.h"
+#include "toolkit/tiff/kernel_stream.h"
 
 const char kSizeBeyond32Bits[] = "an image whose size does not fit 32 bits";
 
@@ -15,11 +21,9 @@ namespace {
 const char kNoHexImage[] = "PostScript without a hexadecimal image this filter reads";
 const char kNotWithoutRunning[] = "PostScript whose image this filter cannot read without running it";
 const char kUnreadablePreview[] = "binary-header EPS whose TIFF preview this filter cannot read";
-const unsigned char kBinaryMagic[4] = {0xC5, 0xD0, 0xD3, 0xC6};
-constexpr size_t kBinaryHeaderSize = 30;
-// The longest statement the module reads: the image call lies within this many bytes before the
-// position fltInfo leaves.
-constexpr int64_t kLongestStatement = 5000;
+// The longest statement the module reads, with its zero: the image call lies within this many bytes
+// before the position fltInfo leaves.
+constexpr int64_t kLongestStatement = kStatementBufferSize;
 
 std::string bitsNotSupported(uint32_t bits) { return std::to_string(bits) + " bits per sample not supported"; }
 
@@ -29,81 +33,6 @@ bool readAt(std::ifstream& file, uint64_t offset, void* into, size_t count) {
     file.read(static_cast<char*>(into), std::streamsize(count));
     return size_t(file.gcount()) == count;
 }
-
-// What the first image directory of a TIFF says about its layout.
-struct PreviewDirectory {
-    uint32_t compression = 1;
-    uint32_t photometric = 1;
-    uint32_t samples = 1;
-    uint32_t bits = 1;
-    uint32_t planar = 1;
-    bool tiled = false;
-};
-
-// A classic TIFF of either byte order inside the file at [start, start + length).
-class TiffSection {
-public:
-    TiffSection(std::ifstream& file, uint64_t start, uint64_t length) : file_(file), start_(start), length_(length) {}
-
-    bool readDirectory(PreviewDirectory* directory) {
-        uint8_t header[8];
-        if (!read(0, header, 8)) return false;
-        if (header[0] == 'I' && header[1] == 'I') {
-            bigEndian_ = false;
-        } else if (header[0] == 'M' && header[1] == 'M') {
-            bigEndian_ = true;
-        } else {
-            return false;
-        }
-        if (word16(header + 2) != 42) return false;
-        const uint32_t at = word32(header + 4);
-        uint8_t count[2];
-        if (!read(at, count, 2)) return false;
-        const uint32_t entries = word16(count);
-        for (uint32_t i = 0; i < entries; ++i) {
-            uint8_t entry[12];
-            if (!read(uint64_t(at) + 2 + 12 * uint64_t(i), entry, 12)) return false;
-            take(entry, directory);
-        }
-        return true;
-    }
-
-private:
-    bool read(uint64_t offset, void* into, size_t count) {
-        return offset + count <= length_ && readAt(file_, start_ + offset, into, count);
-    }
-    uint32_t word16(const uint8_t* b) const { return bigEndian_ ? uint32_t(b[0]) << 8 | b[1] : uint32_t(b[1]) << 8 | b[0]; }
-    uint32_t word32(const uint8_t* b) const {
-        return bigEndian_ ? word16(b) << 16 | word16(b + 2) : word16(b + 2) << 16 | word16(b);
-    }
-    // The first value of an entry: shorts and longs held in the entry or, when there are more than fit,
-    // at the place the entry points to.
-    uint32_t firstValue(const uint8_t* entry) {
-        const uint32_t type = word16(entry + 2), count = word32(entry + 4);
-        const bool isShort = type == 3;
-        const uint32_t size = (isShort ? 2 : 4) * count;
-        const uint8_t* value = entry + 8;
-        uint8_t outside[4];
-        if (size > 4 && read(word32(entry + 8), outside, 4)) value = outside;
-        return isShort ? word16(value) : word32(value);
-    }
-    void take(const uint8_t* entry, PreviewDirectory* directory) {
-        switch (word16(entry)) {
-            case 258: directory->bits = firstValue(entry); break;
-            case 259: directory->compression = firstValue(entry); break;
-            case 262: directory->photometric = firstValue(entry); break;
-            case 277: directory->samples = firstValue(entry); break;
-            case 284: directory->planar = firstValue(entry); break;
-            case 322: directory->tiled = true; break;
-            default: break;
-        }
-    }
-
-    std::ifstream& file_;
-    uint64_t start_;
-    uint64_t length_;
-    bool bigEndian_ = false;
-};
 
 std::string compressionByName(uint32_t code) {
     switch (code) {
@@ -136,29 +65,36 @@ std::string colourByName(uint32_t photometric, uint32_t samples) {
     }
 }
 
-std::string explainPreview(std::ifstream& file, const uint8_t* header) {
-    const auto word = [header](size_t at) {
-        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
-               uint32_t(header[at + 3]) << 24;
-    };
-    const uint32_t offset = word(20), length = word(24);
-    if (offset == 0 || length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
+// The preview's first directory, read through the kernel by the companion's own rules; false when
+// there is none to read.
+bool readPreviewLayout(const std::string& path, const TiffWindow& window, StatedLayout* layout) {
+    const int32_t handle = KernelOpen(path.c_str(), kOpenBinary | kOpenReadOnly, kPermissionRead);
+    if (handle < 0) return false;
+    KernelStream section;
+    const bool read = openKernelSection(handle, window.offset, window.length, &section) &&
+                      readStatedLayout(&section, layout);
+    KernelClose(handle);
+    return read;
+}
+
+std::string explainPreview(std::ifstream& file, const std::string& path, const uint8_t* header) {
+    const TiffWindow window = tiffWindowOf(header);
+    if (window.offset == 0 || window.length == 0) return std::string(kUnreadablePreview) + " (no TIFF preview)";
     // The preview's own directory may well lie inside the file while its stated length does not.
     file.clear();
     file.seekg(0, std::ios::end);
     const uint64_t fileSize = uint64_t(std::streamoff(file.tellg()));
-    if (uint64_t(offset) + length > fileSize)
+    if (uint64_t(window.offset) + window.length > fileSize)
         return std::string(kUnreadablePreview) + " (its stated place runs past the end of the file)";
-    PreviewDirectory directory;
-    TiffSection section(file, offset, length);
-    if (!section.readDirectory(&directory)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
-    const uint32_t bits = directory.bits;
+    StatedLayout layout;
+    if (!readPreviewLayout(path, window, &layout)) return std::string(kUnreadablePreview) + " (a damaged TIFF header)";
+    const uint32_t bits = layout.bitsPerSample;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return bitsNotSupported(bits);
-    std::string details = compressionByName(directory.compression);
-    const std::string colour = colourByName(directory.photometric, directory.samples);
+    std::string details = compressionByName(layout.compression);
+    const std::string colour = colourByName(layout.photometric, layout.samplesPerPixel);
     if (!colour.empty()) details += ", " + colour;
-    if (directory.planar == 2 && directory.samples > 1) details += ", planar layout";
-    if (directory.tiled) details += ", tiled layout";
+    if (layout.planarConfig == 2 && layout.samplesPerPixel > 1) details += ", planar layout";
+    if (layout.tiled) details += ", tiled layout";
     return std::string(kUnreadablePreview) + " (" + details + ")";
 }
 
@@ -168,8 +104,8 @@ std::string explainByHeader(const std::string& path, bool wider) {
     uint8_t header[kBinaryHeaderSize] = {};
     file.read(reinterpret_cast<char*>(header), sizeof header);
     const size_t got = size_t(file.gcount());
-    if (got == sizeof header && std::memcmp(header, kBinaryMagic, 4) == 0) return explainPreview(file, header);
-    if (got >= 4 && std::memcmp(header, "%!PS", 4) == 0) return wider ? kNotWithoutRunning : kNoHexImage;
+    if (got == sizeof header && hasBinaryMagic(header)) return explainPreview(file, path, header);
+    if (got >= 4 && std::memcmp(header, kPostScriptSignature, sizeof kPostScriptSignature) == 0) return wider ? kNotWithoutRunning : kNoHexImage;
     return "";
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "filter/host_records.h"
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 // fltInfo gave result (not success) for the file at path: the message of the list that fits, or empty.
 // wider: the refusal came from the wider pair (fltInfoEx).

@@ -2,7 +2,7 @@
 // module writes a temporary file, which replaces the output (or is copied to a stream) only when the
 // save succeeded.
 #include "filter/result_codes.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 #include "toolkit/host/host_commands.h"
 #include "toolkit/host/input_source.h"
 #include "toolkit/host/output_target.h"

@@ -291,16 +291,43 @@ bool checkLayout(Reader* reader, TiffDirectory* d) {
     return checkBlocks(reader, d, stripBytes);
 }
 
-}  // namespace
-
-bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
+// The header, of either byte order, and the first directory's entries.
+bool readHeaderAndEntries(Reader* reader) {
     uint8_t header[8];
-    if (!readExactly(stream, 0, header, sizeof header)) return false;
+    if (!readExactly(reader->stream, 0, header, sizeof header)) return false;
     const bool little = header[0] == 'I' && header[1] == 'I' && header[2] == 42 && header[3] == 0;
     const bool big = header[0] == 'M' && header[1] == 'M' && header[2] == 0 && header[3] == 42;
     if (!little && !big) return false;
-    Reader reader{stream, little, {}};
-    if (!readEntries(&reader, word32(header + 4, little))) return false;
+    reader->little = little;
+    return readEntries(reader, word32(header + 4, little));
+}
+
+// The first value of a SHORT or LONG tag; fallback when it is absent or holds none.
+uint32_t firstValueOr(Reader* reader, uint16_t tag, uint32_t fallback) {
+    uint32_t value = 0;
+    return valueAt(reader, entry(*reader, tag), 0, &value) ? value : fallback;
+}
+
+}  // namespace
+
+bool readStatedLayout(KernelStream* stream, StatedLayout* layout) {
+    Reader reader{stream, true, {}};
+    if (!readHeaderAndEntries(&reader)) return false;
+    StatedLayout stated;
+    stated.compression = firstValueOr(&reader, kCompression, stated.compression);
+    stated.photometric = firstValueOr(&reader, kPhotometric, stated.photometric);
+    stated.samplesPerPixel = firstValueOr(&reader, kSamplesPerPixel, stated.samplesPerPixel);
+    stated.bitsPerSample = firstValueOr(&reader, kBitsPerSample, stated.bitsPerSample);
+    stated.planarConfig = firstValueOr(&reader, kPlanarConfig, stated.planarConfig);
+    stated.tiled = entry(reader, kTileWidth).present;
+    *layout = stated;
+    return true;
+}
+
+bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory) {
+    Reader reader{stream, true, {}};
+    if (!readHeaderAndEntries(&reader)) return false;
+    const bool little = reader.little;
 
     TiffDirectory d{};
     d.littleEndian = little;

@@ -44,6 +44,20 @@ struct TiffDirectory {
 // stream's position anywhere.
 bool readFirstDirectory(KernelStream* stream, TiffDirectory* directory);
 
+// What the first directory states about the image's coding and layout, each the first value of its
+// tag or the format's default, read by readFirstDirectory's rules for the header and the entries but
+// without judging the kind: for a host that tells why a file was refused.
+struct StatedLayout {
+    uint32_t compression = 1;
+    uint32_t photometric = 1;
+    uint32_t samplesPerPixel = 1;
+    uint32_t bitsPerSample = 1;
+    uint32_t planarConfig = 1;
+    bool tiled = false;
+};
+// False when there is no directory to read: no TIFF header, or entries the rules refuse.
+bool readStatedLayout(KernelStream* stream, StatedLayout* layout);
+
 // The kinds the Windows Imaging Component does not read as libtiff does: planes stored apart (which it
 // does not read), 2-bit grey (which it refuses), grey with extra samples (whose differencing it undoes
 // wrongly) and 16-bit samples of big-endian files (which it hands over in the file's order). On Windows they come from the companion's own strip decoder, which reads no

@@ -32,14 +32,22 @@ bool openKernelStream(int32_t handle, KernelStream* stream) {
     return true;
 }
 
+bool openKernelSection(int32_t handle, uint32_t offset, uint32_t length, KernelStream* stream) {
+    KernelStream whole;
+    if (!openKernelStream(handle, &whole) || offset > whole.size) return false;
+    const uint32_t available = whole.size - offset;
+    *stream = KernelStream{handle, length < available ? length : available, 0, -1, offset};
+    return true;
+}
+
 uint32_t readKernelStream(KernelStream* stream, void* into, uint32_t count) {
     const uint32_t left = stream->size - stream->position;
     const uint32_t wanted = count < left ? count : left;
     if (wanted == 0) return 0;
     if (stream->handleAt != int64_t(stream->position)) {
         stream->handleAt = -1;
-        if (KernelSeek(stream->handle, int32_t(stream->position), kSeekFromStart) != int32_t(stream->position))
-            return 0;
+        const int32_t at = int32_t(stream->base + stream->position);
+        if (KernelSeek(stream->handle, at, kSeekFromStart) != at) return 0;
         stream->handleAt = stream->position;
     }
     const int32_t got = KernelRead(stream->handle, into, wanted);

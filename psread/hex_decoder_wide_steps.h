@@ -1,5 +1,6 @@
-// Sixteen hex digits to eight row bytes in 128-bit registers, for the files built with SSE2 or wider,
-// and the step both wide paths take when a stretch of sixteen is not all clean digits.
+// The steps both wide hex paths share, in 128-bit registers (files built with SSE2 or wider): sixteen
+// digits to eight row bytes, the step taken when sixteen bytes are not all clean digits, and a long
+// row decoded in spans.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,15 @@ static inline __m128i packDigitPairs(__m128i values) {
     return _mm_packus_epi16(pairs, pairs);
 }
 
-// Where a wide path stands: bytes used, and digits counted from the start of the window of the row it
-// decodes into (see decodeInWindows).
+// Where a wide path stands: bytes used, and digits counted from the start of the span of the row it
+// decodes into (see decodeInSpans).
 struct DecodePosition {
     uint32_t used;
     uint32_t digits;
 };
 
-// The scalar rules over count bytes from at->used, in the window.
-static inline uint32_t decodeScalarInWindow(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
+// The scalar rules over count bytes from at->used, in the span.
+static inline uint32_t decodeScalarInSpan(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                             DecodePosition* at) {
     uint64_t digits = at->digits;
     const uint32_t used = decodeHexDigitsScalar(bytes + at->used, count, row, &digits, digitTarget);
@@ -60,7 +61,7 @@ static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t
     at->used += pairDigits;
     at->digits += pairDigits;
     if (firstOther != pairDigits || !isSkippedByte(bytes[at->used])) {
-        at->used += decodeScalarInWindow(bytes, firstOther - pairDigits + 1, row, digitTarget, at);
+        at->used += decodeScalarInSpan(bytes, firstOther - pairDigits + 1, row, digitTarget, at);
     }
     while (at->used < count && at->digits < digitTarget && isSkippedByte(bytes[at->used])) ++at->used;
 }
@@ -69,7 +70,7 @@ static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t
 // eight row bytes at once. Otherwise the clean pairs in front go in at once, with the row bytes after
 // them left as they are, and the scalar rules take the next byte up to the first one that is not a
 // clean digit, then the skipped bytes that follow it (a line end), as long as the row wants digits.
-static inline void decodeSixteenStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
+static inline void decodeCleanPairsStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                      DecodePosition* at) {
     __m128i values;
     const uint32_t clean = cleanDigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at->used)), &values);
@@ -99,25 +100,25 @@ static inline bool needsScalarStep(uint32_t count, uint32_t digitTarget, const D
 static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
                                     DecodePosition* at) {
     const uint32_t stretch = (at->digits & 1) != 0 ? 1 : count - at->used;
-    at->used += decodeScalarInWindow(bytes, stretch, row, digitTarget, at);
+    at->used += decodeScalarInSpan(bytes, stretch, row, digitTarget, at);
 }
 
 // Speed: the wide paths count digits in 32 bits, which a 32-bit build keeps in single registers. Each
-// round decodes into a window of the row that starts at the pair boundary at or before the digit count
-// and holds at most kWindowDigits digits; a row longer than that takes several rounds. A window's end
+// round decodes into a span of the row that starts at the pair boundary at or before the digit count
+// and holds at most kSpanDigits digits; a row longer than that takes several rounds. A span's end
 // is no boundary of the byte rules, since every path decodes alike however the text is split.
 
-// decodeWindow(bytes, count, window, windowTarget, &at) decodes as far as it can in one window of at most
-// windowDigits digits (kWindowDigits; tests take small ones).
-template <typename DecodeWindow>
-static inline uint32_t decodeInWindows(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
-                                       uint64_t digitTarget, DecodeWindow decodeWindow, uint32_t windowDigits) {
+// decodeSpan(bytes, count, span, spanTarget, &at) decodes as far as it can in one span of at most
+// spanDigits digits (kSpanDigits; tests take small ones).
+template <typename DecodeSpan>
+static inline uint32_t decodeInSpans(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
+                                       uint64_t digitTarget, DecodeSpan decodeSpan, uint32_t spanDigits) {
     uint32_t used = 0;
     while (used < count && *digitCount < digitTarget) {
         const uint64_t start = *digitCount & ~uint64_t(1);
         const uint64_t room = digitTarget - start;
         DecodePosition at = {0, uint32_t(*digitCount - start)};
-        decodeWindow(bytes + used, count - used, row + (start >> 1), room < windowDigits ? uint32_t(room) : windowDigits,
+        decodeSpan(bytes + used, count - used, row + (start >> 1), room < spanDigits ? uint32_t(room) : spanDigits,
                      &at);
         used += at.used;
         *digitCount = start + at.digits;

@@ -1,15 +1,17 @@
-// The two commonest statements taken whole: the bytes are classified sixteen at a time, the statement's
-// end found from the masks, and the text stored as the bytes stand, which is what the byte rules store
-// for bytes without a rule of their own and single blanks between them.
-#include "psread/whole_statement.h"
+// The statement reader's whole-statement step on the SSE2 path: the two commonest statements taken
+// whole, the bytes classified sixteen at a time, the statement's end found from the masks, and the text
+// stored as the bytes stand, which is what the byte rules store for bytes without a rule of their own
+// and single blanks between them.
+#include "psread/statement_paths.h"
+
+#if ZP_HAVE_SSE2_PATHS
 
 #include "common/byte_text.h"
-#include "common/vector_paths.h"
+#include "psread/image_search_paths.h"
 #include "psread/reading_limits.h"
 
 namespace {
 
-#if ZP_HAVE_SSE2_PATHS
 ZP_SSE2_FUNCTION __m128i bytesEqualTo(__m128i block, char byte) { return _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)); }
 
 ZP_SSE2_FUNCTION uint32_t bitsOf(__m128i mask) { return uint32_t(_mm_movemask_epi8(mask)); }
@@ -101,21 +103,17 @@ uint32_t irregularBits(BlockBits bits, uint8_t next) {
 uint32_t bitsBelowFirst(uint32_t bits) { return bits == 0 ? 0xFFFFu : (1u << __builtin_ctz(bits)) - 1; }
 
 // A line of plain bytes and single blanks, ending in a line feed or a carriage return and line feed,
-// with a letter in it. Its first byte is stored as it stands, a blank or a tab too.
-// The search cuts a line without a look when none of its words begins with a byte a call or a
-// defined name can begin with. Words are split at blanks only, the one at position 0 never splitting;
-// the line holds no empty word, as a blank is never followed by a blank or the line end.
-// Built twice, so that lines the search must see pay nothing for the test: mayCut is whether the table
-// allows a line to be cut at all.
+// with a letter in it. Its first byte is stored as it stands, a blank or a tab too. The search's
+// shortcut (image_search_paths.h) looks at every piece of the line; built twice, so that lines the
+// search must see pay nothing for it: mayCut is whether the shortcut may apply to the line at all.
 template <bool mayCut>
 ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count, const DefinitionTable* table,
                                WholeStatement* taken) {
     if (kShapeEnds.always[bytes[0]] && bytes[0] != '\t') return false;
     bool letterSeen = false;
     bool searchable = mayCut;
-    const int32_t firstCount = searchable ? table->firstByteCount : 0;
     __m128i firsts[kFewFirstBytes];
-    for (int32_t i = 0; i < firstCount; ++i) firsts[i] = _mm_set1_epi8(char(table->fewFirstBytes[i]));
+    const int32_t firstCount = searchable ? loadFirstBytePieces(table, firsts) : 0;
     uint32_t wordStartCarry = 1;
     uint32_t firstBlank = 0;
     for (uint32_t at = 0; at + 17 <= count && at < kLongestWholeStatement; at += 16) {
@@ -128,9 +126,7 @@ ZP_SSE2_FUNCTION bool takeLine(char* text, const uint8_t* bytes, uint32_t count,
             const uint32_t blanks = bits.blanks & inLine & (at == 0 ? ~1u : ~0u);
             const uint32_t starts = ((blanks << 1) | wordStartCarry) & inLine & 0xFFFFu;
             wordStartCarry = blanks >> 15;
-            __m128i hit = _mm_or_si128(bytesEqualTo(block, 'i'), bytesEqualTo(block, 'c'));
-            for (int32_t i = 0; i < firstCount; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, firsts[i]));
-            if ((bitsOf(hit) & starts) != 0) searchable = false;
+            if ((bytesWorthALook(block, firsts, firstCount) & starts) != 0) searchable = false;
             if (firstBlank == 0 && blanks != 0) firstBlank = at + uint32_t(__builtin_ctz(blanks));
         }
         if (!letterSeen) {
@@ -192,45 +188,15 @@ ZP_SSE2_FUNCTION bool takeDefinition(char* text, const uint8_t* bytes, uint32_t 
     return false;
 }
 
-ZP_SSE2_FUNCTION bool takeSixteenAtATime(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
-                                         int32_t endWordLength, const DefinitionTable* table, WholeStatement* taken) {
-    if (count < 17) return false;
-    if (bytes[0] == '/') return takeDefinition(text, bytes, count, endWord, endWordLength, taken);
-    const bool mayCut = table != nullptr && bytes[0] != '%' && table->firstByteCount <= kFewFirstBytes &&
-                        !mayBeDefined(table, 0);
-    return mayCut ? takeLine<true>(text, bytes, count, table, taken) : takeLine<false>(text, bytes, count, table, taken);
-}
-
-// A short word in one move: the text's first sixteen bytes hold it and the zero behind it.
-ZP_SSE2_FUNCTION bool takeShortWord(char* word, const char* text, int32_t length) {
-    if (length >= 16) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(word), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)));
-    return true;
-}
-#endif
-
 }  // namespace
 
-void takeSearchedWord(char* word, const char* text, int32_t length) {
-#if ZP_HAVE_SSE2_PATHS
-    if (takeShortWord(word, text, length)) return;
-#endif
-    for (int32_t i = 0; i < length; ++i) word[i] = text[i];
-    word[length] = '\0';
+ZP_SSE2_FUNCTION bool takeWholeStatementSse2(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
+                                             int32_t endWordLength, const DefinitionTable* table,
+                                             WholeStatement* taken) {
+    if (count < 17) return false;
+    if (bytes[0] == '/') return takeDefinition(text, bytes, count, endWord, endWordLength, taken);
+    return lineShortcutMayApply(table, bytes[0]) ? takeLine<true>(text, bytes, count, table, taken)
+                                                 : takeLine<false>(text, bytes, count, table, taken);
 }
 
-bool takeWholeStatement(char* text, const uint8_t* bytes, uint32_t count, const char* endWord,
-                        int32_t endWordLength, const DefinitionTable* table, WholeStatement* taken) {
-#if ZP_HAVE_SSE2_PATHS
-    return takeSixteenAtATime(text, bytes, count, endWord, endWordLength, table, taken);
-#else
-    (void)table;
-    (void)text;
-    (void)bytes;
-    (void)count;
-    (void)endWord;
-    (void)endWordLength;
-    (void)taken;
-    return false;
 #endif
-}

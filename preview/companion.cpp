@@ -1,5 +1,5 @@
 // Finding the companion TIFF filter next to this module, loading it and looking up its entry points.
-#include "filter/companion_loader.h"
+#include "preview/companion.h"
 
 #include "common/byte_text.h"
 #include "preview/module_state.h"

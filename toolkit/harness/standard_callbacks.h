@@ -9,7 +9,7 @@
 
 #include "filter/host_records.h"
 #include "filter/result_codes.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 
 // The info callback carries no host word, so the description reaches it through the calling thread:
 // while a GivenDescription stands, describeAsGiven answers with a copy of info.

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 
-#include "filter/filter_limits.h"
 #include "platform/system_services.h"
+
+// Kept: the buffer that holds this module's file name and then the companion's; a longer folder means
+// no companion.
+constexpr uint32_t kModulePathCapacity = 512;
 
 // Replaces the file-name part of the module path in path (what follows the last colon, backslash
 // and forward slash) with the companion's name. False, and path unchanged, when it would not fit.

@@ -1,4 +1,4 @@
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 
 FltInfoRequest infoRequestFor(int32_t fileHandle, FltFileInfo* info) {
     FltInfoRequest request = {};

@@ -1,8 +1,8 @@
-#include "toolkit/host/file_description.h"
+#include "toolkit/harness/file_description.h"
 
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
-#include "toolkit/host/filter_requests.h"
+#include "toolkit/harness/filter_requests.h"
 
 int32_t describeFile(const FilterModule& module, const char* fileName, FltFileInfo* info, int64_t* positionAfter) {
     if (positionAfter != nullptr) *positionAfter = -1;

@@ -1,4 +1,4 @@
-#include "toolkit/host/memory_files.h"
+#include "toolkit/harness/memory_files.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "filter/host_records.h"
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 // fltInfo's result, or ResultOpenError when the kernel cannot open the file. positionAfter, when given,
 // receives where fltInfo left the file, or -1 when it did not describe it.

@@ -1,4 +1,4 @@
-#include "toolkit/host/standard_callbacks.h"
+#include "toolkit/harness/standard_callbacks.h"
 
 #include <cstring>
 

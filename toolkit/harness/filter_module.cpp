@@ -1,4 +1,4 @@
-#include "toolkit/host/filter_module.h"
+#include "toolkit/harness/filter_module.h"
 
 #if defined(_WIN32)
 #include <windows.h>
