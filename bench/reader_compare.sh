@@ -5,7 +5,8 @@
 # ASCII85 decode (flate_floor). Interleaved rounds, as bench/compare.sh runs them: each round runs every
 # command once in turn; the figures are medians over the rounds, the ratios medians of each round's.
 #   bench/reader_compare.sh [--runs N] [--size N]
-# Needs netpbm, libtiff-tools, ghostscript and python3-numpy (the producers write the files here).
+# Needs netpbm, libtiff-tools, ghostscript, imagemagick, util-linux and python3-numpy (the producers
+# write the files here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=5
@@ -55,7 +56,15 @@ tiff2ps -e -3 "$work/grey-zip.tif" >"$work/a85-flate-dictionary.eps"
 tiffcp -c lzw -r "$size" "$work/grey-zip.tif" "$work/grey-lzw.tif"
 tiff2ps -e -2 "$work/grey-lzw.tif" >"$work/a85-lzw-dictionary.eps"
 $pn -psfilter -rle "$work/grey.pgm" >"$work/ahx-rle-operands.eps" 2>/dev/null
-layouts=(hex-operands a85-flate-operands a85-flate-dictionary a85-lzw-dictionary ahx-rle-operands a85-flate-operands-rgb)
+# The producers' own conventions: ImageMagick's DisplayImage over Flate (a private policy lends its
+# PostScript coders, which Debian's turns off), and Ghostscript's ps2write of the hex file (PDF content).
+printf '<policymap><policy domain="coder" rights="read|write" pattern="{PS,EPS,EPS3}" /></policymap>\n' \
+  >"$work/policy.xml"
+unshare -m sh -c 'mount --bind "$0" /etc/ImageMagick-6/policy.xml && exec /usr/bin/convert "$@"' "$work/policy.xml" \
+  "$work/grey.pgm" -compress Zip "eps3:$work/magick-flate-dictionary.eps"
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile="$work/ps2write-inline.eps" "$work/hex-operands.eps"
+layouts=(hex-operands a85-flate-operands a85-flate-dictionary a85-lzw-dictionary ahx-rle-operands a85-flate-operands-rgb
+  magick-flate-dictionary ps2write-inline)
 declare -A floor_offset source_of
 source_of[a85-flate-operands-rgb]=$work/rgb.ppm
 # Where the ASCII85 text begins: after the line that makes the image.

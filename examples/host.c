@@ -72,6 +72,7 @@ typedef struct Output {
     int channels;          /* 1 for PGM, 3 for PPM */
     uint8_t colours[256][3]; /* red, green, blue of each palette index */
     uint8_t* samples;
+    long firstRowAt;       /* where the first row of samples goes in the file */
     int failed;
 } Output;
 
@@ -108,8 +109,11 @@ static int startOutput(Output* output, const FltBitmap* bitmap) {
     output->samples = malloc((size_t)output->info.width * (size_t)output->channels);
     if (output->samples == NULL) return 0;
     output->started = 1;
-    return fprintf(output->file, "P%c\n%ld %ld\n255\n", output->channels == 3 ? '6' : '5',
-                   (long)output->info.width, (long)output->info.height) > 0;
+    if (fprintf(output->file, "P%c\n%ld %ld\n255\n", output->channels == 3 ? '6' : '5', (long)output->info.width,
+                (long)output->info.height) <= 0)
+        return 0;
+    output->firstRowAt = ftell(output->file);
+    return output->firstRowAt >= 0;
 }
 
 static void convertRow(const Output* output, const uint8_t* row, uint8_t* samples) {
@@ -133,13 +137,13 @@ static void convertRow(const Output* output, const uint8_t* row, uint8_t* sample
     }
 }
 
-/* The row callback: rows come one at a time, top row first, and go straight to the file. */
+/* The row callback: rows come one at a time and go straight to the file, top row first; for a bitmap
+   whose rows come bottom first (rowOrder 2) each goes to its place from the file's end. */
 static int32_t FLT_CALL takeRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
                                 int32_t rowIndex, int32_t rowCount, HostWord arg) {
     Output* output = (Output*)userData;
     size_t bytes;
     (void)rowFlags;
-    (void)rowIndex;
     (void)rowCount;
     (void)arg;
     if (!output->started && !startOutput(output, bitmap)) {
@@ -148,6 +152,13 @@ static int32_t FLT_CALL takeRow(HostWord userData, FltBitmap* bitmap, uint8_t* r
     }
     convertRow(output, row, output->samples);
     bytes = (size_t)output->info.width * (size_t)output->channels;
+    if (bitmap->rowOrder == 2) {
+        const long place = output->firstRowAt + (long)(output->info.height - 1 - rowIndex) * (long)bytes;
+        if (fseek(output->file, place, SEEK_SET) != 0) {
+            output->failed = 1;
+            return ResultWriteError;
+        }
+    }
     if (fwrite(output->samples, 1, bytes, output->file) != bytes) {
         output->failed = 1;
         return ResultWriteError;

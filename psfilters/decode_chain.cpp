@@ -33,6 +33,7 @@ int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** sta
         case FilterKind::Flate: return openFlateStage(stage);
         case FilterKind::Dct: return openDctStage(spec.params, source, stage);
         case FilterKind::CcittFax: return openCcittFaxStage(spec.params, stage);
+        case FilterKind::HexPackets: return openHexPacketStage(spec.params, stage);
     }
     return ResultBadFormat;
 }

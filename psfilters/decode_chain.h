@@ -7,7 +7,7 @@
 
 #include "psfilters/byte_input.h"
 
-enum class FilterKind : uint8_t { AsciiHex, Ascii85, RunLength, Lzw, Flate, Dct, CcittFax };
+enum class FilterKind : uint8_t { AsciiHex, Ascii85, RunLength, Lzw, Flate, Dct, CcittFax, HexPackets };
 
 // Decode parameters under their PostScript names, with PostScript's defaults; each filter reads the
 // ones it knows and refuses values it cannot honour when the chain is opened.
@@ -25,6 +25,14 @@ struct FilterParams {
     bool endOfBlock = true;
     bool endOfLine = false;
     int32_t colorTransform = -1;  // DCT: -1 as the stream itself says
+    // HexPackets (no PostScript filter: a data procedure's packets of a colour or an index, in hex, each
+    // with a count of further pixels when packetRuns): pixels of a row (a run never crosses a row's end),
+    // and for indices the colour map they index (RGB entries; null for packets of colours themselves),
+    // which the caller keeps alive while the chain reads.
+    bool packetRuns = false;
+    int32_t packetRowPixels = 1;
+    const uint8_t* packetColourMap = nullptr;
+    int32_t packetColourMapEntries = 0;
 };
 
 struct FilterSpec {

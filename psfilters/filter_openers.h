@@ -17,3 +17,4 @@ int32_t openPredictorStage(const FilterParams& params, FilterStage** stage);
 // DCT reads the stream's head at once, from source: also ResultReadError for a damaged or cut head.
 int32_t openDctStage(const FilterParams& params, StageSource* source, FilterStage** stage);
 int32_t openCcittFaxStage(const FilterParams& params, FilterStage** stage);
+int32_t openHexPacketStage(const FilterParams& params, FilterStage** stage);

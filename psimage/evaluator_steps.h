@@ -7,6 +7,8 @@
 constexpr int32_t kGoOn = 2;
 
 bool push(Evaluator* e, const Value& v);
+// What an operator leaves whose count of results is not known: nothing under it is taken as exact.
+Value unknownExtentValue();
 Value pop(Evaluator* e);
 inline const Value* poolAt(const Evaluator* e, uint32_t index) { return &e->pool[index]; }
 // The value of a name the file defined, or null.

@@ -1,6 +1,7 @@
 // The image call's operands or dictionary, and the current colour space, turned into an ImagePlan.
 #include "common/byte_text.h"
 #include "filter/result_codes.h"
+#include "psimage/display_image_packets.h"
 #include "psimage/evaluator_steps.h"
 #include "psimage/operators.h"
 #include "psimage/ps_tokenizer.h"
@@ -376,6 +377,13 @@ int32_t planImageCall(Evaluator* e, uint8_t op) {
         plan->components = int32_t(components);
         plan->colour = components == 1 ? ColourKind::Gray : components == 3 ? ColourKind::Rgb : ColourKind::Cmyk;
         defaultDecode(plan);
+        if (sources == 1 && operands[4].kind == ValueKind::Procedure) {
+            const int32_t packets = planPacketProcedure(e, operands[4], plan);
+            if (packets != kNotPacketProcedure) {
+                e->depth -= 5;
+                return packets;
+            }
+        }
         Value held[kMaxComponents];
         for (int32_t i = 0; i < sources; ++i) held[i] = operands[4 + i];
         e->depth -= uint32_t(4 + sources);

@@ -53,4 +53,5 @@ struct ImagePlan {
     SourcePlan sources[kMaxComponents];
     uint64_t dataOffset;  // offset in the file where the image call left the file
     char compression[64]; // the filters of the chain, "None" without any
+    bool rowsBottomFirst; // the first row lies at the bottom of the page
 };

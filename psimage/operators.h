@@ -12,7 +12,9 @@ enum Operator : uint8_t {
     OpSetRgbColor, OpSetCmykColor, OpSetHsbColor, OpGSave, OpGRestore, OpSave, OpRestore, OpImage,
     OpColorImage, OpImageMask, OpPut, OpAdd, OpSub, OpMul, OpIdiv, OpNeg, OpLength, OpCvx, OpCvlit,
     OpReadOnly, OpExecuteOnly, OpNoAccess, OpSetPattern, OpGRestoreAll, OpArray, OpStore, OpFlushFile,
-    OpWhere, OpLanguageLevel, OpGe, OpGt, OpLe, OpLt, OpEq, OpNe, OpNot, OpAnd, OpOr, OpAstore, OpAload, OpForAll, OpFor, OpRepeat, OpGet, OpCount
+    OpWhere, OpLanguageLevel, OpGe, OpGt, OpLe, OpLt, OpEq, OpNe, OpNot, OpAnd, OpOr, OpAstore, OpAload, OpForAll,
+    OpFor, OpRepeat, OpGet, OpReadLine, OpToken, OpKnown, OpSystemDict, OpScale, OpRotate, OpConcat, OpSetMatrix,
+    OpCount
 };
 
 // The operator a name stands for, OpNone when it is none of these.

@@ -5,6 +5,7 @@
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
 #include "psimage/evaluator_steps.h"
+#include "psimage/file_reads.h"
 #include "psimage/operators.h"
 
 namespace {
@@ -53,6 +54,8 @@ uint64_t containerPlace(const Value& v) {
 
 void poison(Evaluator* e, const Value& v, uint32_t nesting) {
     if (!isContainer(v) || (v.kind == ValueKind::String && v.place == StringPlace::Buffer)) return;
+    // An empty array holds nothing to change, and its place in the pool is the next container's.
+    if (v.kind == ValueKind::Array && v.ref.b == 0) return;
     if (e->poisonedCount >= kMaxPoisoned || nesting > 4) {
         poisonAll(e);
         return;
@@ -337,7 +340,7 @@ int32_t opString(Evaluator* e) {
     }
     v.kind = ValueKind::String;
     v.place = StringPlace::Buffer;
-    v.ref = {0, uint32_t(k), 0};
+    v.ref = {++e->buffersMade, uint32_t(k), 0};
     push(e, v);
     return kGoOn;
 }
@@ -364,8 +367,10 @@ int32_t opFilter(Evaluator* e) {
     return kGoOn;
 }
 
-// readhexstring and readstring are modelled only inside a data procedure, where they give a Chunk.
+// readhexstring and readstring inside a data procedure give a Chunk; before the image call they read the
+// file then and there (file_reads.h).
 int32_t opRead(Evaluator* e, uint8_t op) {
+    if (!e->dataMode) return readFileStringNow(e, op);
     const Value buffer = pop(e);
     const Value file = pop(e);
     if (!e->dataMode || file.kind != ValueKind::File || buffer.kind != ValueKind::String) {
@@ -388,6 +393,7 @@ int32_t opRead(Evaluator* e, uint8_t op) {
 void saveGraphics(Evaluator* e) {
     if (e->graphicsDepth < kMaxGraphicsStates) {
         e->savedColourSpaces[e->graphicsDepth] = e->colourSpace;
+        e->savedAxes[e->graphicsDepth] = e->axes;
     }
     ++e->graphicsDepth;
 }
@@ -400,8 +406,10 @@ void restoreGraphics(Evaluator* e) {
     --e->graphicsDepth;
     if (e->graphicsDepth < kMaxGraphicsStates) {
         e->colourSpace = e->savedColourSpaces[e->graphicsDepth];
+        e->axes = e->savedAxes[e->graphicsDepth];
     } else {
         e->colourSpace = unknownValue();
+        e->axes.known = false;
     }
 }
 
@@ -644,20 +652,36 @@ int32_t opLogic(Evaluator* e, uint8_t op) {
     return kGoOn;
 }
 
+bool isOperatorName(const Evaluator* e, const Value& key) {
+    if (key.kind != ValueKind::Name) return false;
+    const NameEntry& entry = e->names.entries[key.ref.a];
+    return entry.builtIn != OpNone || entry.arity != 0;
+}
+
 // `/name where`: true, with some dictionary, for a name the file defined or an operator every level 3
 // interpreter has; unknown for any other name.
 int32_t opWhere(Evaluator* e) {
     const Value key = pop(e);
-    if (key.kind == ValueKind::Name) {
-        const NameEntry& entry = e->names.entries[key.ref.a];
-        if (entry.defined || entry.builtIn != OpNone ||
-            entry.arity != 0) {
-            push(e, unknownValue());
-            push(e, booleanValue(true));
-            return kGoOn;
-        }
+    if (key.kind == ValueKind::Name && (e->names.entries[key.ref.a].defined || isOperatorName(e, key))) {
+        push(e, unknownValue());
+        push(e, booleanValue(true));
+        return kGoOn;
     }
     push(e, unknownValue());
+    return kGoOn;
+}
+
+// What `systemdict` stands for: a dictionary of which only the operators are known.
+constexpr uint8_t kSystemDictionaryForm = 1;
+
+// `systemdict /name known`: true for an operator a level 3 interpreter has (colorimage among them);
+// unknown for anything else, or in any other dictionary.
+int32_t opKnown(Evaluator* e) {
+    const Value key = pop(e);
+    const Value dictionary = pop(e);
+    const bool system = dictionary.kind == ValueKind::Unknown && !dictionary.executable &&
+                        dictionary.form == kSystemDictionaryForm;
+    push(e, system && isOperatorName(e, key) ? booleanValue(true) : unknownValue());
     return kGoOn;
 }
 
@@ -799,6 +823,10 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
             case OpSave:
             case OpRestore:
             case OpGRestoreAll: e->colourSpace = unknownValue(); break;
+            case OpScale:
+            case OpRotate:
+            case OpConcat:
+            case OpSetMatrix: e->axes.known = false; break;
             case OpPut:
             case OpAstore: writes = true; break;
             default:
@@ -950,12 +978,16 @@ int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity) {
         case OpGRestore: restoreGraphics(e); return kGoOn;
         case OpSave: saveGraphics(e); push(e, unknownData()); return kGoOn;
         case OpRestore: pop(e); restoreGraphics(e); return kGoOn;
-        case OpGRestoreAll: e->colourSpace = unknownValue(); e->graphicsDepth = 0; return kGoOn;
+        case OpGRestoreAll: e->colourSpace = unknownValue(); e->axes.known = false; e->graphicsDepth = 0; return kGoOn;
         case OpImage:
         case OpColorImage:
-        case OpImageMask:
+        case OpImageMask: {
             if (e->dataMode) return ResultBadFormat;
-            return planImageCall(e, op);
+            const Value matrix = imageMatrixOperand(e, op);
+            const int32_t planned = planImageCall(e, op);
+            if (planned == ResultSuccess) e->plan->rowsBottomFirst = rowsComeBottomFirst(e, matrix);
+            return planned;
+        }
         case OpPut: return opPut(e);
         case OpAdd:
         case OpSub:
@@ -983,6 +1015,19 @@ int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity) {
         case OpNot:
         case OpAnd:
         case OpOr: return opLogic(e, op);
+        case OpReadLine: return opReadLine(e);
+        case OpToken: return opToken(e);
+        case OpKnown: return opKnown(e);
+        case OpScale: return opScale(e);
+        case OpRotate: return opRotate(e);
+        case OpConcat: return opConcat(e);
+        case OpSetMatrix: return opSetMatrix(e);
+        case OpSystemDict: {
+            Value v = unknownValue();
+            v.form = kSystemDictionaryForm;
+            push(e, v);
+            return kGoOn;
+        }
         default: break;
     }
     if (e->dataMode) return ResultBadFormat;
@@ -999,6 +1044,15 @@ int32_t executeName(Evaluator* e, uint32_t id) {
             return runOperator(e, uint8_t(v.ref.a), 0);
         }
         if (v.kind == ValueKind::Unknown) return runUnknown(e, v);
+        // A name defined as an executable name (what `token` gives for `true` on a parameter line) runs
+        // that name.
+        if (v.kind == ValueKind::Name && v.executable && v.ref.a != id) {
+            if (e->callDepth >= kMaxCallDepth) return ResultBadFormat;
+            ++e->callDepth;
+            const int32_t r = executeName(e, v.ref.a);
+            --e->callDepth;
+            return r;
+        }
         return push(e, v) ? kGoOn : ResultBadFormat;
     }
     // The file's own definitions could have been made under a name the evaluator could not tell.
@@ -1094,6 +1148,8 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
 
 }  // namespace
 
+Value unknownExtentValue() { return barrierValue(); }
+
 bool push(Evaluator* e, const Value& v) {
     if (e->depth >= kOperandStackDepth) {
         // A file that leaves values behind (drawing operators the evaluator does not model): the oldest
@@ -1181,6 +1237,7 @@ int32_t startEvaluator(Evaluator* e) {
         return ResultNoMemory;
     }
     e->colourSpace = deviceSpace(e, "DeviceGray");
+    e->axes = uprightAxes();
     return ResultSuccess;
 }
 

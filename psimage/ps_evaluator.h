@@ -10,6 +10,7 @@
 
 #include "psimage/image_plan.h"
 #include "psimage/name_table.h"
+#include "psimage/page_orientation.h"
 #include "psimage/ps_tokenizer.h"
 #include "psimage/ps_value.h"
 #include "psimage/text_arena.h"
@@ -53,6 +54,8 @@ struct Evaluator {
     uint32_t filterCount;
     Value colourSpace;
     Value savedColourSpaces[kMaxGraphicsStates];
+    PageAxes axes;
+    PageAxes savedAxes[kMaxGraphicsStates];
     uint32_t graphicsDepth;
     bool graphicsUncertain;    // a grestore past what was saved
     bool fileTainted;          // something the evaluator does not model may have read the file
@@ -70,6 +73,7 @@ struct Evaluator {
     uint32_t poisonPoolBelow;
     uint32_t poisonArenaBelow;
     uint64_t poisonFileBelow;  // long strings read again from the file, by their place there
+    uint32_t buffersMade;  // strings made by `string`, each told apart by its number in ref.a
     uint64_t procedureTokens;
     uint32_t callDepth;
     bool dataMode;        // looking at a data procedure: anything unknown refuses it

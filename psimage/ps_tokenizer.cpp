@@ -292,6 +292,9 @@ void startTokenizer(Tokenizer* tokenizer, ByteInput* input, TextArena* arena, ui
     tokenizer->index = 0;
 }
 
+int peekRawByte(Tokenizer* tokenizer) { return peekByte(tokenizer); }
+int takeRawByte(Tokenizer* tokenizer) { return takeByte(tokenizer); }
+
 void syncTokenizer(Tokenizer* tokenizer) {
     consumeInput(tokenizer->input, tokenizer->index);
     tokenizer->consumedBase += tokenizer->index;

@@ -59,6 +59,10 @@ void startTokenizer(Tokenizer* tokenizer, ByteInput* input, TextArena* arena, ui
 void nextToken(Tokenizer* tokenizer, Token* token);
 // Offset in the file of the next unread byte.
 inline uint64_t tokenizerPosition(const Tokenizer* tokenizer) { return tokenizer->consumedBase + tokenizer->index; }
+// The file's bytes after the last token, one at a time, as readline and readhexstring on currentfile
+// take them: -1 at the end.
+int peekRawByte(Tokenizer* tokenizer);
+int takeRawByte(Tokenizer* tokenizer);
 // Hands the used bytes back to the input, so that whoever reads it next starts at tokenizerPosition.
 void syncTokenizer(Tokenizer* tokenizer);
 // After a ProcBegin: the bytes of the procedure's body up to its closing brace, braces of inner

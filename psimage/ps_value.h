@@ -27,7 +27,8 @@ enum class ValueKind : uint8_t {
 enum class StringPlace : uint8_t {
     Held,     // ref.a: arena offset, ref.b: length
     InFile,   // ref.c: offset in the file of the content, ref.b: decoded length, form in `form`
-    Buffer,   // made by `string`: ref.b bytes of zeros that a read would fill (executable: of unknown length)
+    Buffer,   // made by `string`: ref.b bytes of zeros that a read would fill (executable: of unknown length);
+              // ref.a: which `string` made it (from 1), so that a read made before the image call fills it
 };
 
 enum class ChunkForm : uint8_t { Hex, Binary };

@@ -7,6 +7,7 @@
 #include "preview/eps_binary_header.h"
 #include "preview/preview_delegation.h"
 #include "psimage/image_limits.h"
+#include "psimage/pdf_content.h"
 #include "psimage/pixel_rows.h"
 #include "psimage/ps_evaluator.h"
 #include "psimage/sample_reader.h"
@@ -65,7 +66,14 @@ int32_t evaluateFile(SessionGuard* guard, int32_t file, uint64_t start, uint64_t
     if (r != ResultSuccess) return r;
     session->evaluatorStarted = true;
     startTokenizer(&session->tokens, &session->input, &session->evaluator.arena, start, limit);
-    return findImageCall(&session->evaluator, &session->tokens, &session->plan);
+    r = findImageCall(&session->evaluator, &session->tokens, &session->plan);
+    // A prolog that runs PDF objects: the page's content is read as PDF instead.
+    if (r != ResultSuccess && r != ResultNoMemory) {
+        const int32_t pdf = findPdfContentImage(&session->evaluator, file, &session->input, &session->tokens, start,
+                                                limit, &session->plan);
+        if (pdf != kNotPdfContent) r = pdf;
+    }
+    return r;
 }
 
 void describe(const ImagePlan& plan, FltFileInfo* info) {
@@ -121,7 +129,8 @@ void setUpBitmap(FltBitmap* bitmap, const ImagePlan& plan, const PixelLayout& la
         bitmap->paletteCount = layout.paletteCount;
         bitmap->palette = KernelCreatePalette(layout.palette, layout.paletteCount);
     }
-    bitmap->rowOrder = kRowOrderTopDown;
+    // Rows go to the host in file order; the order says where the first lies on the page.
+    bitmap->rowOrder = plan.rowsBottomFirst ? kRowOrderBottomUp : kRowOrderTopDown;
     bitmap->mode = modeOnEntry == 0 || modeOnEntry == 1 ? modeOnEntry : 0;
 }
 

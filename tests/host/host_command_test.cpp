@@ -304,4 +304,18 @@ TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
     unloadModuleLibrary(&held);
 }
 
+// A picture whose first row lies at the bottom of the page (matplotlib's flipped concat) comes out
+// upright: the module gives its rows in file order with rowOrder 2, the host turns them.
+TEST(HostCommandLine, LoadTurnsABottomFirstPictureUpright) {
+    TempFile eps(".eps"), out(".pgm");
+    writeFileBytes(eps.path(), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 3\n/s 1 string def\n"
+                               "[1 0 0 -3 0 3] concat\n1 3 8 [1 0 0 -3 0 3] {currentfile s readhexstring pop} image\n"
+                               "00807F\nshowpage\n");
+    const KernelSnapshot before;
+    const HostRun load = runHost({"load", eps.path(), out.path()});
+    ASSERT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(readFileBytes(out.path()), pnmBytes(1, 3, 1, {127, 128, 0}));
+    expectNothingHeld(before, "a bottom-first picture");
+}
+
 }  // namespace

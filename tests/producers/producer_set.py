@@ -206,18 +206,29 @@ def committedCases():
         Case("epstool-tiff4-pnmtops-rgb.eps", "epstool", PLANAR,
              pn + " {src} > {out}.ps && epstool --add-tiff4-preview {out}.ps {out}", "rgb.ppm"),
         Case("mutool-rgb.ps", "MuPDF", DICT, "mutool convert -O resolution=72 -o {out} {src}", "rgb-cairo.pdf"),
-        Case("imagemagick-eps-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " -compress None {src} eps:{out}", "rgb.png", "DisplayImage"),
-        Case("imagemagick-eps2-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " {src} eps2:{out}", "rgb.png", "DisplayImage"),
-        Case("imagemagick-eps3-zip-grey.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress Zip eps3:{out}", "grey.png", "DisplayImage"),
-        Case("imagemagick-ept-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " {src} ept:{out}", "rgb.png", "DisplayImage"),
-        Case("imagemagick-ps2-palette.ps", "ImageMagick", DISPLAY, MAGICK + " {src} ps2:{out}", "palette.png", "DisplayImage"),
-        Case("imagemagick-ps3-rle-rgb.ps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress RLE ps3:{out}", "rgb.png", "DisplayImage"),
-        Case("graphicsmagick-eps3-rgb.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps3:{out}", "rgb.png", "DisplayImage"),
-        Case("graphicsmagick-eps-grey.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps:{out}", "grey.png", "DisplayImage"),
+        Case("imagemagick-eps-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " -compress None {src} eps:{out}", "rgb.png"),
+        Case("imagemagick-eps2-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " {src} eps2:{out}", "rgb.png"),
+        Case("imagemagick-eps3-zip-grey.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress Zip eps3:{out}", "grey.png"),
+        Case("imagemagick-ept-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " {src} ept:{out}", "rgb.png"),
+        Case("imagemagick-ps2-palette.ps", "ImageMagick", DISPLAY, MAGICK + " {src} ps2:{out}", "palette.png"),
+        Case("imagemagick-ps3-rle-rgb.ps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress RLE ps3:{out}", "rgb.png"),
+        Case("graphicsmagick-eps3-rgb.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps3:{out}", "rgb.png"),
+        Case("graphicsmagick-eps-grey.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps:{out}", "grey.png"),
         Case("ghostscript-eps2write-rgb.eps", "Ghostscript", PDF_CONTENT,
-             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "rgb-cairo.pdf", "PDF content"),
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "rgb-cairo.pdf"),
         Case("ghostscript-ps2write-grey.ps", "Ghostscript", PDF_CONTENT,
-             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "grey.pdf", "PDF content"),
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "grey.pdf"),
+        Case("imagemagick-eps-rle-rgb.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress RLE eps:{out}", "rgb.png"),
+        Case("imagemagick-eps-rle-palette.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress RLE eps:{out}",
+             "palette.png"),
+        Case("imagemagick-eps3-jpeg-cmyk.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress JPEG eps3:{out}",
+             "cmyk.tif"),
+        Case("imagemagick-eps3-fax-bilevel.eps", "ImageMagick", DISPLAY, MAGICK + " {src} -compress Fax eps3:{out}",
+             "bilevel.png"),
+        Case("graphicsmagick-eps-palette.eps", "GraphicsMagick", DISPLAY, "gm convert {src} eps:{out}", "palette.png"),
+        Case("graphicsmagick-ept-rgb.eps", "GraphicsMagick", DISPLAY, "gm convert {src} ept:{out}", "rgb.png"),
+        Case("ghostscript-eps2write-bilevel.eps", "Ghostscript", PDF_CONTENT,
+             "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "bilevel.pdf"),
     ]
 
 
@@ -360,6 +371,10 @@ def jpegDecode(stream, width, height, components):
     image = Image.open(io.BytesIO(stream))
     image.load()
     samples = image.tobytes()
+    # Pillow turns an Adobe CMYK stream's inverted samples the right way round; DCTDecode gives them as
+    # stored, and the file's Decode array (ImageMagick's [1 0 1 0 1 0 1 0]) inverts them.
+    if image.mode == "CMYK" and "adobe" in image.info:
+        samples = bytes(255 - v for v in samples)
     tolerance = 1
     with tempfile.TemporaryDirectory() as work:
         jpeg = os.path.join(work, "in.jpg")

@@ -6,7 +6,8 @@
 Makes a larger set than the committed one, on demand and not kept (every producer and layout of
 producer_set.py over several sizes and pictures, 1 x 1 to 300 x 200), records what each file holds as
 producer_set.py does, then runs `epsfilter load` (the wider pair) on each and compares the image it
-writes with the recorded one. Prints per producer how many files load exact (or within a DCT file's
+writes with the recorded one (a picture the host turned upright compared in the file's row order, so
+that the turn is checked against Ghostscript's own transformation). Prints per producer how many files load exact (or within a DCT file's
 tolerance), how many load with other pixels (never acceptable), and how many are refused, with the
 host's reason and, for the conventions the reader does not take yet, the convention."""
 import argparse
@@ -52,14 +53,27 @@ def extraCases():
         C("mutool-grey.ps", "MuPDF", P.DICT, "mutool convert -O resolution=72 -o {out} {src}", "grey.pdf"),
         C("epstool-tiff-pnmtops-grey.eps", "epstool", P.HEX,
           "pnmtops -nocenter -noturn {src} > {out}.ps && epstool --add-tiff-preview --device tiffgray {out}.ps {out}", "grey.pgm"),
-        C("imagemagick-eps2-lzw-grey.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress LZW eps2:{out}", "grey.png", "DisplayImage"),
-        C("imagemagick-eps3-jpeg-rgb.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress JPEG eps3:{out}", "rgb.png", "DisplayImage"),
-        C("imagemagick-eps-palette.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} eps:{out}", "palette.png", "DisplayImage"),
-        C("graphicsmagick-ps2-rgb.ps", "GraphicsMagick", P.DISPLAY, "gm convert {src} ps2:{out}", "rgb.png", "DisplayImage"),
+        C("imagemagick-eps2-lzw-grey.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress LZW eps2:{out}", "grey.png"),
+        C("imagemagick-eps3-jpeg-rgb.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress JPEG eps3:{out}", "rgb.png"),
+        C("imagemagick-eps-palette.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} eps:{out}", "palette.png"),
+        C("graphicsmagick-ps2-rgb.ps", "GraphicsMagick", P.DISPLAY, "gm convert {src} ps2:{out}", "rgb.png"),
+        C("imagemagick-ps-rle-grey.ps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress RLE ps:{out}", "grey.png"),
+        C("imagemagick-eps2-jpeg-cmyk.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} -compress JPEG eps2:{out}",
+          "cmyk.tif"),
+        C("imagemagick-eps3-cmyk.eps", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} eps3:{out}", "cmyk.tif"),
+        C("imagemagick-epsi-rgb.epsi", "ImageMagick", P.DISPLAY, P.MAGICK + " {src} epsi:{out}", "rgb.png"),
+        C("graphicsmagick-eps-rle-rgb.eps", "GraphicsMagick", P.DISPLAY, "gm convert {src} -compress RLE eps:{out}",
+          "rgb.png"),
+        C("graphicsmagick-eps3-jpeg-cmyk.eps", "GraphicsMagick", P.DISPLAY,
+          "gm convert {src} -compress JPEG eps3:{out}", "cmyk.tif"),
+        C("ghostscript-eps2write-palette.eps", "Ghostscript", P.PDF_CONTENT,
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "palette.pdf"),
+        C("ghostscript-ps2write-jpeg.ps", "Ghostscript", P.PDF_CONTENT,
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "rgb-jpeg.pdf"),
         C("ghostscript-eps2write-grey.eps", "Ghostscript", P.PDF_CONTENT,
-          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "grey.pdf", "PDF content"),
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile={out} {src}", "grey.pdf"),
         C("ghostscript-ps2write-rgb.ps", "Ghostscript", P.PDF_CONTENT,
-          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "rgb-cairo.pdf", "PDF content"),
+          "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ps2write -sOutputFile={out} {src}", "rgb-cairo.pdf"),
     ]
 
 
@@ -104,6 +118,25 @@ def expectedColour(path):
     return width, height, bytes(out)
 
 
+def comesBottomFirst(path):
+    """Whether the file's first image has its first row at the bottom of the page, from the transformation
+    and the image matrix Ghostscript records (its device space runs downwards); a quarter turn stays."""
+    record = producer_set.recordFile(path)
+    if record is None or "matrix" not in record.facts or "ctm" not in record.facts:
+        return False
+    m, ctm = producer_set.numbers(record.facts["matrix"]), producer_set.numbers(record.facts["ctm"])
+    if m[1] != 0 or m[2] != 0 or ctm[2] != 0 or m[3] == 0:
+        return False
+    return m[3] * ctm[3] < 0
+
+
+def fileOrder(image):
+    """An upright image back in the file's row order."""
+    width, height, samples = image
+    rowBytes = width * 3
+    return width, height, b"".join(samples[y * rowBytes:(y + 1) * rowBytes] for y in reversed(range(height)))
+
+
 def survey(host, folder, jobs):
     rows = []
     with tempfile.TemporaryDirectory() as work:
@@ -139,6 +172,9 @@ def survey(host, folder, jobs):
                 outcome, reason = "wrong", "loaded a file whose image cannot be known"
             else:
                 got, want = readPnm(loaded), expectedColour(os.path.join(out, image))
+                # The host turns a bottom-first picture upright; the record holds the file's order.
+                if comesBottomFirst(path):
+                    got = fileOrder(got)
                 tolerance = int(expectation.split()[1]) if expectation.startswith("within") else 0
                 same = got[:2] == want[:2] and all(abs(a - b) <= tolerance for a, b in zip(got[2], want[2]))
                 if same:

@@ -4,6 +4,7 @@
 
 #include "filter/result_codes.h"
 #include "toolkit/harness/file_description.h"
+#include "toolkit/host/host_limits.h"
 #include "toolkit/host/image_reader.h"
 #include "toolkit/host/pixel_conversion.h"
 #include "toolkit/kernel/kernel_toolkit.h"
@@ -75,13 +76,40 @@ bool rowGoesOutAsItIs(const LoadSession* session, const uint8_t* entries, int32_
     return true;
 }
 
+// A row of a bottom-first bitmap: kept in its place from the top; after the last, all go out.
+bool holdRow(LoadSession* session, const uint8_t* samples) {
+    const FltFileInfo& info = session->info;
+    const size_t rowBytes = size_t(info.width) * size_t(session->outputChannels);
+    if (session->heldRows.empty()) {
+        if (uint64_t(rowBytes) * uint64_t(info.height) > kMaxHeldImageBytes)
+            return stopLoad(session, "a picture stored bottom row first that is too large to turn upright");
+        session->heldRows.assign(rowBytes * size_t(info.height), 0);
+    }
+    std::memcpy(session->heldRows.data() + rowBytes * size_t(info.height - 1 - session->nextRow), samples, rowBytes);
+    ++session->nextRow;
+    showProgress(&session->progress, session->nextRow);
+    if (session->nextRow < info.height) return true;
+    for (int32_t y = 0; y < info.height; ++y) {
+        if (!session->writer->writeRow(session->heldRows.data() + rowBytes * size_t(y)))
+            return stopLoad(session, session->writer->error());
+    }
+    return true;
+}
+
 bool takeRow(LoadSession* session, FltBitmap* bitmap, const uint8_t* row, int32_t rowIndex, int32_t rowCount) {
-    // The output is written as the rows come, so they must come one at a time, top row first.
+    // The output is written as the rows come (or, bottom first, once all have come), so they must come
+    // one at a time, in the order the bitmap says.
     if (rowCount != 1 || rowIndex != session->nextRow)
         return stopLoad(session, "the rows did not arrive one by one from the top");
     int32_t paletteCount = 0;
     const uint8_t* entries = bitmap->palette != 0 ? KernelPaletteEntries(bitmap->palette, &paletteCount) : nullptr;
     if (!session->started && !startOutput(session, entries, paletteCount)) return false;
+    if (bitmap->rowOrder == kRowOrderBottomUp) {
+        if (!convertLoadedRow(row, session->info.width, session->info.bitsPerPixel, entries, paletteCount,
+                              session->outputChannels, session->outputRow.data()))
+            return stopLoad(session, "unsupported bits per pixel " + std::to_string(session->info.bitsPerPixel));
+        return holdRow(session, session->outputRow.data());
+    }
     if (rowGoesOutAsItIs(session, entries, paletteCount)) {
         if (!session->writer->writeRow(row)) return stopLoad(session, session->writer->error());
         ++session->nextRow;

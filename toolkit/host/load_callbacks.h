@@ -23,6 +23,9 @@ struct LoadSession {
     int32_t nextRow = 0;
     bool started = false;
     std::vector<uint8_t> outputRow;
+    // A bitmap whose rows come bottom first (rowOrder 2): the converted rows, kept until the last one
+    // has come, then written top row first as the output files store them.
+    std::vector<uint8_t> heldRows;
     std::string error;
     // Progress starts with the first row, when the size is known.
     std::FILE* progressStream = nullptr;
