@@ -65,7 +65,8 @@ const Streams& streams() {
         std::vector<uint8_t> image(size_t(kSide) * kSide);
         std::mt19937 random(8000);
         for (uint32_t y = 0; y < kSide; ++y) {
-            for (uint32_t x = 0; x < kSide; ++x) image[size_t(y) * kSide + x] = uint8_t((x / 31 + y / 17 + (random() & 7)));
+            for (uint32_t x = 0; x < kSide; ++x)
+                image[size_t(y) * kSide + x] = uint8_t((x / 31 + y / 17 + (random() & 7)));
         }
         Streams s;
         s.deflated = deflate(image);

@@ -21,8 +21,8 @@ struct MemoryImage {
     std::vector<uint8_t> rowBuffer;
 };
 
-int32_t FLT_CALL prepareView(FltBitmap* bitmap, FltBitmap** converted, int32_t, uint32_t*, uint8_t** rowBuffer,
-                             int32_t, HostWord arg1, HostWord, HostWord* state) {
+int32_t FLT_CALL prepareView(FltBitmap* bitmap, FltBitmap** converted, int32_t, uint32_t*, uint8_t** rowBuffer, int32_t,
+                             HostWord arg1, HostWord, HostWord* state) {
     MemoryImage* image = reinterpret_cast<MemoryImage*>(arg1);
     *converted = bitmap;
     *rowBuffer = image->rowBuffer.data();

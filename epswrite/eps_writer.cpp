@@ -76,9 +76,9 @@ int32_t writeEps(FltSaveRequest* request) {
     request->flags |= kSaveFlagConverting;
 
     HostView view;
-    const int32_t ready = request->prepareCallback(request->bitmap, &view.converted, request->bitsPerPixel,
-                                                   &request->flags, &view.rowBuffer, 1, request->callbackArg1,
-                                                   request->callbackArg2, &view.state);
+    const int32_t ready =
+        request->prepareCallback(request->bitmap, &view.converted, request->bitsPerPixel, &request->flags,
+                                 &view.rowBuffer, 1, request->callbackArg1, request->callbackArg2, &view.state);
     EpsFileOutcome outcome = {ready, nullptr};
     if (ready >= ResultSuccess) outcome = writeEpsFile(*request, view, ready);
 

@@ -17,8 +17,7 @@ void encodeHexPiece(const uint8_t* bytes, char* out) {
     const __m256i lowMask = _mm256_set1_epi8(0x0F);
     // Unpacking works within 128-bit lanes: put bytes 0-7 and 16-23 in the low lane, 8-15 and 24-31
     // in the high one, so that the two unpacks come out as digits of bytes 0-15 and 16-31.
-    const __m256i value =
-        _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), 0xD8);
+    const __m256i value = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)), 0xD8);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(value, 4), lowMask);
     const __m256i low = _mm256_and_si256(value, lowMask);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), nibbleDigits(_mm256_unpacklo_epi8(high, low)));

@@ -45,9 +45,7 @@ static const char* resultName(int32_t result) {
 }
 
 /* A function the library exports at ordinal, or null. */
-static FARPROC entryAt(HMODULE library, int ordinal) {
-    return GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
-}
+static FARPROC entryAt(HMODULE library, int ordinal) { return GetProcAddress(library, MAKEINTRESOURCEA(ordinal)); }
 
 /* The info callback, and the host's own first look at the file: fltInfo over a handle of the kernel's. */
 static int32_t FLT_CALL describeFile(const char* fileName, FltFileInfo* info) {
@@ -69,10 +67,10 @@ typedef struct Output {
     FILE* file;
     FltFileInfo info;
     int started;
-    int channels;          /* 1 for PGM, 3 for PPM */
+    int channels;            /* 1 for PGM, 3 for PPM */
     uint8_t colours[256][3]; /* red, green, blue of each palette index */
     uint8_t* samples;
-    long firstRowAt;       /* where the first row of samples goes in the file */
+    long firstRowAt; /* where the first row of samples goes in the file */
     int failed;
 } Output;
 
@@ -139,8 +137,8 @@ static void convertRow(const Output* output, const uint8_t* row, uint8_t* sample
 
 /* The row callback: rows come one at a time and go straight to the file, top row first; for a bitmap
    whose rows come bottom first (rowOrder 2) each goes to its place from the file's end. */
-static int32_t FLT_CALL takeRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags,
-                                int32_t rowIndex, int32_t rowCount, HostWord arg) {
+static int32_t FLT_CALL takeRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t rowFlags, int32_t rowIndex,
+                                int32_t rowCount, HostWord arg) {
     Output* output = (Output*)userData;
     size_t bytes;
     (void)rowFlags;

@@ -60,9 +60,7 @@ enum {
     FltOrdinalLoadEx = FLT_EXPORT_ORDINAL(fltLoadEx, 4, 111)
 };
 
-enum {
-    kCompressionTextSize = 1084
-};
+enum { kCompressionTextSize = 1084 };
 
 struct FltFileInfo {
     int32_t format;

@@ -16,8 +16,8 @@ enum {
 };
 
 enum {
-    FormatEpsRaster = 16,  /* PostScript text with a hexadecimal image, read by this module */
-    FormatEpsPreview = 63  /* binary-header EPS, read through its TIFF preview by the companion */
+    FormatEpsRaster = 16, /* PostScript text with a hexadecimal image, read by this module */
+    FormatEpsPreview = 63 /* binary-header EPS, read through its TIFF preview by the companion */
 };
 
 #endif

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char word[100];
         for (int32_t n = -1; n <= 12; ++n) pickWord(text, word, sizeof word, n);
     }
-    noteOutcome("statements=%lld last=%d at=%d sum=%08x", static_cast<long long>(statements), int(lastResult), int(previous),
-                unsigned(textSum));
+    noteOutcome("statements=%lld last=%d at=%d sum=%08x", static_cast<long long>(statements), int(lastResult),
+                int(previous), unsigned(textSum));
     KernelFree(text);
     KernelClose(handle);
     return 0;

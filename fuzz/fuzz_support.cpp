@@ -39,8 +39,8 @@ FuzzFiles::~FuzzFiles() {
         std::fprintf(stderr,
                      "fuzz: left behind: blocks %d -> %d, handles %d -> %d, memory handles %d, bitmaps %d -> %d, "
                      "palettes %d -> %d, hooks %s\n",
-                     blocks_, KernelTestLiveBlocks(), handles_, KernelTestOpenHandles(), files_.openHandles(),
-                     bitmaps_, KernelTestLiveBitmaps(), palettes_, KernelTestLivePalettes(),
+                     blocks_, KernelTestLiveBlocks(), handles_, KernelTestOpenHandles(), files_.openHandles(), bitmaps_,
+                     KernelTestLiveBitmaps(), palettes_, KernelTestLivePalettes(),
                      scope_.hooksInPlace() ? "in place" : "exchanged");
         std::abort();
     }

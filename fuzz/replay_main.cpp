@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "replay: %s is not in the table: %s\n", input.c_str(), outcome.c_str());
                 ++failures;
             } else if (row->second != outcome) {
-                std::fprintf(stderr, "replay: %s\n  expected %s\n  got      %s\n", input.c_str(),
-                             row->second.c_str(), outcome.c_str());
+                std::fprintf(stderr, "replay: %s\n  expected %s\n  got      %s\n", input.c_str(), row->second.c_str(),
+                             outcome.c_str());
                 ++failures;
             }
             if (row != expected.end()) expected.erase(row);

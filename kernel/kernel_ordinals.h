@@ -45,11 +45,7 @@ enum {
     kPermissionWrite = 0x80
 };
 
-enum {
-    kSeekFromStart = 0,
-    kSeekFromCurrent = 1,
-    kSeekFromEnd = 2
-};
+enum { kSeekFromStart = 0, kSeekFromCurrent = 1, kSeekFromEnd = 2 };
 
 /* File hooks have the forms of the services they stand in for, so these are also the forms of
  * KernelOpen, KernelRead, KernelWrite, KernelSeek and KernelClose. The kernel calls the calling

@@ -25,18 +25,16 @@ struct JpegDecoder {
     jpeg_source_mgr source;
     std::jmp_buf failed;
     JpegInput input;
-    uint32_t lent = 0;       // bytes of the input's window lent to libjpeg
-    bool cut = false;        // the data ended before libjpeg was done
-    bool damaged = false;    // libjpeg warned of corrupt data
-    int32_t failure = 0;     // the result libjpeg's error stands for
+    uint32_t lent = 0;     // bytes of the input's window lent to libjpeg
+    bool cut = false;      // the data ended before libjpeg was done
+    bool damaged = false;  // libjpeg warned of corrupt data
+    int32_t failure = 0;   // the result libjpeg's error stands for
     bool finished = false;
 };
 
 namespace {
 
-JpegDecoder* decoderOf(j_common_ptr info) {
-    return static_cast<JpegDecoder*>(info->client_data);
-}
+JpegDecoder* decoderOf(j_common_ptr info) { return static_cast<JpegDecoder*>(info->client_data); }
 
 void returnLent(JpegDecoder* decoder) {
     const uint32_t used = decoder->lent - uint32_t(decoder->source.bytes_in_buffer);

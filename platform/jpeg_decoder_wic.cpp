@@ -91,9 +91,7 @@ struct StreamFacts {
     uint64_t entropyBytes = 0;
 };
 
-uint32_t twoBytes(const uint8_t* at) {
-    return uint32_t(at[0]) << 8 | at[1];
-}
+uint32_t twoBytes(const uint8_t* at) { return uint32_t(at[0]) << 8 | at[1]; }
 
 int32_t readFrameHeader(const uint8_t* segment, uint32_t length, StreamFacts* facts) {
     if (facts->frameSeen || length < 6) return ResultReadError;
@@ -185,7 +183,7 @@ bool enoughData(const StreamFacts& facts) {
 bool addAdobeMarker(StreamCopy* copy, bool transform) {
     if (!reserve(copy, copy->size + kAdobeMarkerSize)) return false;
     for (uint32_t i = copy->size; i-- > 2;) copy->bytes[i + kAdobeMarkerSize] = copy->bytes[i];
-    const uint8_t marker[kAdobeMarkerSize] = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b',
+    const uint8_t marker[kAdobeMarkerSize] = {0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',  'b',
                                               'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, uint8_t(transform ? 1 : 0)};
     for (uint32_t i = 0; i < kAdobeMarkerSize; ++i) copy->bytes[2 + i] = marker[i];
     copy->size += kAdobeMarkerSize;
@@ -217,9 +215,7 @@ struct JpegDecoder {
 
 namespace {
 
-int32_t resultFor(HRESULT failure) {
-    return failure == E_OUTOFMEMORY ? ResultNoMemory : ResultReadError;
-}
+int32_t resultFor(HRESULT failure) { return failure == E_OUTOFMEMORY ? ResultNoMemory : ResultReadError; }
 
 // The Imaging Component gives grey as 8bppGray, colour as 24bppBGR and four components as 32bppCMYK, with
 // the values of a stream with an Adobe marker inverted (as such streams store them): they are turned back.

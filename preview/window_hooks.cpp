@@ -31,12 +31,10 @@ int32_t FLT_CALL windowSeekHook(int32_t, int32_t offset, int32_t origin) {
             position = seekUnderneath(block, fileOffset(block.windowOffset, offset), kSeekFromStart);
             break;
         case kSeekFromEnd:
-            position = seekUnderneath(block, fileOffset(block.windowOffset + block.windowLength, offset),
-                                      kSeekFromStart);
+            position =
+                seekUnderneath(block, fileOffset(block.windowOffset + block.windowLength, offset), kSeekFromStart);
             break;
-        default:
-            position = seekUnderneath(block, offset, origin);
-            break;
+        default: position = seekUnderneath(block, offset, origin); break;
     }
     // Reduced by the window's offset, a failure could pass for a position.
     if (position < 0) return position;

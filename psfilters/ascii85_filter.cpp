@@ -10,9 +10,9 @@ namespace {
 
 struct Ascii85Stage {
     FilterStage base;
-    uint32_t group = 0;   // the digits of the group so far, as a number
-    int32_t digits = 0;   // how many
-    bool tilde = false;   // '~' seen, its '>' still to come
+    uint32_t group = 0;       // the digits of the group so far, as a number
+    int32_t digits = 0;       // how many
+    bool tilde = false;       // '~' seen, its '>' still to come
     uint8_t pending[4] = {};  // a group's bytes the reader had no room for
     uint32_t pendingStart = 0;
     uint32_t pendingEnd = 0;
@@ -20,7 +20,8 @@ struct Ascii85Stage {
 
 uint32_t takePending(Ascii85Stage* stage, uint8_t* out, uint32_t capacity) {
     uint32_t made = 0;
-    while (stage->pendingStart < stage->pendingEnd && made < capacity) out[made++] = stage->pending[stage->pendingStart++];
+    while (stage->pendingStart < stage->pendingEnd && made < capacity)
+        out[made++] = stage->pending[stage->pendingStart++];
     return made;
 }
 
@@ -185,9 +186,7 @@ void settleAscii85(FilterStage* base) {
     }
 }
 
-void releaseAscii85(FilterStage* base) {
-    deleteStageRecord(reinterpret_cast<Ascii85Stage*>(base));
-}
+void releaseAscii85(FilterStage* base) { deleteStageRecord(reinterpret_cast<Ascii85Stage*>(base)); }
 
 }  // namespace
 

@@ -93,9 +93,7 @@ void settleAsciiHex(FilterStage* base) {
     }
 }
 
-void releaseAsciiHex(FilterStage* base) {
-    deleteStageRecord(reinterpret_cast<AsciiHexStage*>(base));
-}
+void releaseAsciiHex(FilterStage* base) { deleteStageRecord(reinterpret_cast<AsciiHexStage*>(base)); }
 
 }  // namespace
 

@@ -12,14 +12,14 @@ struct ByteSpan {
 };
 
 struct ByteInput {
-    int32_t file;         // kernel handle, or -1 for bytes in memory
-    uint8_t* buffer;      // kernel block of capacity bytes (file input only)
-    const uint8_t* bytes; // what is unread: bytes[start, end)
+    int32_t file;          // kernel handle, or -1 for bytes in memory
+    uint8_t* buffer;       // kernel block of capacity bytes (file input only)
+    const uint8_t* bytes;  // what is unread: bytes[start, end)
     uint32_t capacity;
     uint32_t start;
     uint32_t end;
-    bool ended;           // no byte is left beyond end
-    int32_t failure;      // 0, or the result code of a read that failed
+    bool ended;       // no byte is left beyond end
+    int32_t failure;  // 0, or the result code of a read that failed
 };
 
 // File input: allocates a buffer of bufferSize bytes through the kernel; ResultSuccess or ResultNoMemory.

@@ -24,9 +24,7 @@ const uint8_t* peekForDecoder(void* context, uint32_t* size) {
     return span.data;
 }
 
-void consumeForDecoder(void* context, uint32_t count) {
-    consumeSource(static_cast<StageSource*>(context), count);
-}
+void consumeForDecoder(void* context, uint32_t count) { consumeSource(static_cast<StageSource*>(context), count); }
 
 int32_t readDct(FilterStage* base, uint8_t* out, uint32_t capacity, uint32_t* produced) {
     DctStage* stage = reinterpret_cast<DctStage*>(base);

@@ -59,8 +59,8 @@ int32_t addLink(DecodeChain* chain, ByteInput* input, const FilterSpec& spec, bo
     StageSource* source = &chain->sources[chain->count];
     FilterStage* stage = nullptr;
     const int32_t opened = prepared != ResultSuccess ? prepared
-                           : predictor              ? openPredictorStage(spec.params, &stage)
-                                                    : openStage(spec, source, &stage);
+                           : predictor               ? openPredictorStage(spec.params, &stage)
+                                                     : openStage(spec, source, &stage);
     if (opened != ResultSuccess) {
         if (source->buffer != nullptr) KernelFree(source->buffer);
         return opened;

@@ -105,9 +105,8 @@ void releaseHexPackets(FilterStage* base) { deleteStageRecord(reinterpret_cast<H
 }  // namespace
 
 int32_t openHexPacketStage(const FilterParams& params, FilterStage** stage) {
-    if (params.packetRowPixels < 1 ||
-        (params.packetColourMap != nullptr &&
-         (params.packetColourMapEntries < 1 || params.packetColourMapEntries > 256)))
+    if (params.packetRowPixels < 1 || (params.packetColourMap != nullptr &&
+                                       (params.packetColourMapEntries < 1 || params.packetColourMapEntries > 256)))
         return ResultBadFormat;
     HexPacketStage* made = newStageRecord<HexPacketStage>();
     if (made == nullptr) return ResultNoMemory;

@@ -20,12 +20,12 @@ constexpr int32_t kNoCode = -1;
 struct LzwStage {
     FilterStage base;
     uint32_t earlyChange = 1;
-    uint32_t bits = 0;       // bits not yet taken, at the low end of bitCount
+    uint32_t bits = 0;  // bits not yet taken, at the low end of bitCount
     uint32_t bitCount = 0;
     uint32_t width = 9;
     uint32_t nextFree = kFirstFree;
-    int32_t previous = kNoCode;  // the code before, whose string the next entry extends
-    int32_t heldCode = kNoCode;  // a code read ahead by the close's look for the end
+    int32_t previous = kNoCode;       // the code before, whose string the next entry extends
+    int32_t heldCode = kNoCode;       // a code read ahead by the close's look for the end
     const uint8_t* window = nullptr;  // the source's bytes in use during a read, window[used..] unread
     uint32_t windowSize = 0;
     uint32_t windowUsed = 0;
@@ -78,9 +78,7 @@ int32_t readCode(LzwStage* stage, int32_t* failure) {
     return int32_t(code);
 }
 
-uint32_t lengthOf(const LzwStage* stage, uint32_t code) {
-    return code < 256 ? 1 : stage->length[code];
-}
+uint32_t lengthOf(const LzwStage* stage, uint32_t code) { return code < 256 ? 1 : stage->length[code]; }
 
 // Writes the string of code, and then extra when it is not negative, ending just before end.
 void spellBackwards(const LzwStage* stage, uint32_t code, int32_t extra, uint8_t* end) {
@@ -186,9 +184,7 @@ void settleLzw(FilterStage* base) {
     }
 }
 
-void releaseLzw(FilterStage* base) {
-    deleteStageRecord(reinterpret_cast<LzwStage*>(base));
-}
+void releaseLzw(FilterStage* base) { deleteStageRecord(reinterpret_cast<LzwStage*>(base)); }
 
 }  // namespace
 

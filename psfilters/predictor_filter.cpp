@@ -15,14 +15,14 @@ struct PredictorStage {
     uint32_t colors = 1;
     uint32_t bitsPerComponent = 8;
     uint32_t rowBytes = 0;
-    uint32_t rowSamples = 0;     // colors times columns: the bits after them pad the row
-    uint32_t pixelBytes = 1;     // PNG's distance to the left neighbour, at least one byte
-    uint8_t* block = nullptr;    // PNG: the row before, then the row with its type byte; TIFF: the row
+    uint32_t rowSamples = 0;   // colors times columns: the bits after them pad the row
+    uint32_t pixelBytes = 1;   // PNG's distance to the left neighbour, at least one byte
+    uint8_t* block = nullptr;  // PNG: the row before, then the row with its type byte; TIFF: the row
     uint8_t* previous = nullptr;
-    uint8_t* row = nullptr;      // the row's bytes (after PNG's type byte)
-    uint32_t filled = 0;         // bytes of the row (type byte included) read so far
-    uint32_t given = 0;          // bytes of the decoded row the reader has
-    uint32_t decoded = 0;        // bytes of the row decoded, 0 while it is being read
+    uint8_t* row = nullptr;  // the row's bytes (after PNG's type byte)
+    uint32_t filled = 0;     // bytes of the row (type byte included) read so far
+    uint32_t given = 0;      // bytes of the decoded row the reader has
+    uint32_t decoded = 0;    // bytes of the row decoded, 0 while it is being read
 };
 
 uint8_t paeth(uint8_t left, uint8_t above, uint8_t aboveLeft) {
@@ -85,7 +85,8 @@ void unpredictTiff(PredictorStage* stage, uint32_t count) {
     } else if (stage->bitsPerComponent == 16) {
         const uint32_t step = 2 * colors;
         for (uint32_t i = step; i + 1 < count; i += 2) {
-            const uint32_t sum = ((uint32_t(row[i]) << 8 | row[i + 1]) + (uint32_t(row[i - step]) << 8 | row[i + 1 - step]));
+            const uint32_t sum =
+                ((uint32_t(row[i]) << 8 | row[i + 1]) + (uint32_t(row[i - step]) << 8 | row[i + 1 - step]));
             row[i] = uint8_t(sum >> 8);
             row[i + 1] = uint8_t(sum);
         }

@@ -31,7 +31,8 @@ int32_t readRunLength(FilterStage* base, uint8_t* out, uint32_t capacity, uint32
         if (span.size == 0) {
             result = sourceFailure(base->source);
             // A source that ends inside a run has cut it: damage. Between runs it is the end.
-            if (result == 0) result = stage->literalLeft != 0 || stage->repeatLeft != 0 ? ResultReadError : ResultSuccess;
+            if (result == 0)
+                result = stage->literalLeft != 0 || stage->repeatLeft != 0 ? ResultReadError : ResultSuccess;
             base->finished = result == ResultSuccess;
             break;
         }
@@ -77,9 +78,7 @@ void settleRunLength(FilterStage* base) {
     }
 }
 
-void releaseRunLength(FilterStage* base) {
-    deleteStageRecord(reinterpret_cast<RunLengthStage*>(base));
-}
+void releaseRunLength(FilterStage* base) { deleteStageRecord(reinterpret_cast<RunLengthStage*>(base)); }
 
 }  // namespace
 

@@ -39,6 +39,4 @@ void consumeSource(StageSource* source, uint32_t count) {
     source->start += count < left ? count : left;
 }
 
-int32_t sourceFailure(const StageSource* source) {
-    return source->failure;
-}
+int32_t sourceFailure(const StageSource* source) { return source->failure; }

@@ -157,7 +157,8 @@ int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* pl
     const Value* compressionValue = bound(e, match, "$compression");
     uint32_t byteLength = 0, pixelsLength = 0, packetLength = 0;
     if (compressionValue == nullptr || compressionValue->kind != ValueKind::Number ||
-        !exactInteger(compressionValue->number, &compression) || !stringOfLength(bound(e, match, "$byte"), &byteLength) ||
+        !exactInteger(compressionValue->number, &compression) ||
+        !stringOfLength(bound(e, match, "$byte"), &byteLength) ||
         !stringOfLength(bound(e, match, "$pixels"), &pixelsLength) || byteLength != 1)
         return ResultBadFormat;
     const bool runs = compression != 0;

@@ -215,8 +215,8 @@ bool decodeOf(const Evaluator* e, const Value* decode, ImagePlan* plan) {
     for (int32_t i = 0; i < 2 * plan->components; ++i) {
         const Value& v = *poolAt(e, decode->ref.a + uint32_t(i));
         // Ranges beyond a thousand mean nothing for samples and keep the arithmetic small.
-        if (v.kind != ValueKind::Number || v.number.denominator > 1000000 || v.number.numerator > 1000 * v.number.denominator ||
-            v.number.numerator < -1000 * v.number.denominator)
+        if (v.kind != ValueKind::Number || v.number.denominator > 1000000 ||
+            v.number.numerator > 1000 * v.number.denominator || v.number.numerator < -1000 * v.number.denominator)
             return false;
         plan->decode[i] = v.number;
     }
@@ -334,7 +334,8 @@ bool filterSpecFor(const Evaluator* e, const Value& name, const Value* parameter
     spec->params = FilterParams{};
     FilterParams& p = spec->params;
     if (found->kind == FilterKind::CcittFax) {
-        return integerParameter(e, parameters, "K", &p.k) && integerParameter(e, parameters, "Columns", &p.faxColumns) &&
+        return integerParameter(e, parameters, "K", &p.k) &&
+               integerParameter(e, parameters, "Columns", &p.faxColumns) &&
                integerParameter(e, parameters, "Rows", &p.faxRows) &&
                booleanParameter(e, parameters, "BlackIs1", &p.blackIs1) &&
                booleanParameter(e, parameters, "EncodedByteAlign", &p.encodedByteAlign) &&

@@ -44,14 +44,14 @@ struct ImagePlan {
     int32_t bitsPerComponent;
     int32_t components;  // of each sample: 1 grey, indexed or mask, 3 RGB, 4 CMYK
     ColourKind colour;
-    ColourKind base;      // Indexed: Gray, Rgb or Cmyk
-    int32_t hival;        // Indexed
+    ColourKind base;  // Indexed: Gray, Rgb or Cmyk
+    int32_t hival;    // Indexed
     uint8_t lookup[256 * 4];
     PsNumber decode[2 * kMaxComponents];
     bool maskPaintsOnes;  // imagemask: samples of 1 are painted
     int32_t sourceCount;  // 1, or one per component
     SourcePlan sources[kMaxComponents];
-    uint64_t dataOffset;  // offset in the file where the image call left the file
-    char compression[64]; // the filters of the chain, "None" without any
-    bool rowsBottomFirst; // the first row lies at the bottom of the page
+    uint64_t dataOffset;   // offset in the file where the image call left the file
+    char compression[64];  // the filters of the chain, "None" without any
+    bool rowsBottomFirst;  // the first row lies at the bottom of the page
 };

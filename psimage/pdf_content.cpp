@@ -99,9 +99,7 @@ bool parseObject(Scan* s, Value* out, uint32_t nesting) {
             s->pending = true;
             return true;
         }
-        case TokenKind::LiteralName:
-            *out = nameValue(e, t, &ok);
-            return ok;
+        case TokenKind::LiteralName: *out = nameValue(e, t, &ok); return ok;
         case TokenKind::ExecName:
             if (isKeyword(t, "true") || isKeyword(t, "false")) {
                 *out = Value{};
@@ -178,8 +176,8 @@ bool filtersOf(Evaluator* e, const Value* filter, const Value* parameters, Filte
 
 // The inline image's dictionary under the full names planImageCall knows, its colour space set.
 const char* const kInlineKeys[][2] = {
-    {"W", "Width"}, {"H", "Height"}, {"BPC", "BitsPerComponent"}, {"D", "Decode"}, {"IM", "ImageMask"},
-    {"CS", "ColorSpace"}, {"F", "Filter"}, {"DP", "DecodeParms"}, {"I", "Interpolate"},
+    {"W", "Width"},       {"H", "Height"}, {"BPC", "BitsPerComponent"}, {"D", "Decode"},      {"IM", "ImageMask"},
+    {"CS", "ColorSpace"}, {"F", "Filter"}, {"DP", "DecodeParms"},       {"I", "Interpolate"},
 };
 
 const Value* inlineKey(Evaluator* e, const Value& dictionary, uint32_t which) {
@@ -352,8 +350,8 @@ void followCm(Evaluator* e) {
 }
 
 // The content's operators up to its first image that is not a mask.
-int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput, uint64_t limit,
-                    const Value* xobjects, int64_t* wantedObject) {
+int32_t readContent(Scan* s, const ContentPlace& place, ByteInput* contentInput, uint64_t limit, const Value* xobjects,
+                    int64_t* wantedObject) {
     Evaluator* e = s->e;
     PageAxes saved[kMaxSavedStates];
     uint32_t savedCount = 0;

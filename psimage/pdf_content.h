@@ -18,5 +18,5 @@
 // A file whose prolog does not define PDF's operators: not this convention.
 constexpr int32_t kNotPdfContent = 4;
 
-int32_t findPdfContentImage(Evaluator* evaluator, int32_t file, ByteInput* input, Tokenizer* tokens,
-                            uint64_t start, uint64_t limit, ImagePlan* plan);
+int32_t findPdfContentImage(Evaluator* evaluator, int32_t file, ByteInput* input, Tokenizer* tokens, uint64_t start,
+                            uint64_t limit, ImagePlan* plan);

@@ -57,7 +57,9 @@ uint8_t inkToColour(uint8_t ink, uint8_t black) {
 void lookupPalette(const ImagePlan* plan, PixelLayout* layout, int32_t count) {
     layout->paletteCount = count;
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* e = plan->lookup + i * (plan->base == ColourKind::Cmyk ? 4 : plan->base == ColourKind::Rgb ? 3 : 1);
+        const uint8_t* e = plan->lookup + i * (plan->base == ColourKind::Cmyk  ? 4
+                                               : plan->base == ColourKind::Rgb ? 3
+                                                                               : 1);
         uint8_t red = e[0], green = e[0], blue = e[0];
         if (plan->base == ColourKind::Rgb) {
             green = e[1];

@@ -9,8 +9,8 @@
 #include "psimage/image_plan.h"
 
 struct PixelLayout {
-    int32_t bitsPerPixel;    // 1, 4, 8, 24 or 32
-    int32_t paletteCount;    // 0 for direct colour
+    int32_t bitsPerPixel;      // 1, 4, 8, 24 or 32
+    int32_t paletteCount;      // 0 for direct colour
     uint8_t palette[256 * 4];  // blue, green, red, 0
     uint64_t bytesPerRow;
 };
@@ -20,7 +20,7 @@ struct PixelConverter {
     PixelLayout layout;
     uint8_t* tables;  // one table of 2^bitsPerComponent bytes per component, kernel block
     uint32_t tableSize;
-    bool identity;    // the row's bytes are the output's bytes as they stand
+    bool identity;  // the row's bytes are the output's bytes as they stand
 };
 
 // ResultSuccess, ResultBadFormat (a combination no bitmap takes), ResultNoMemory.

@@ -42,7 +42,8 @@ void poisonAll(Evaluator* e) {
 // Containers are told apart by where they start; an empty one holds nothing to change and may start
 // where the next one does.
 bool isContainer(const Value& v) {
-    return (v.kind == ValueKind::Array || v.kind == ValueKind::Dictionary || v.kind == ValueKind::String) && v.ref.b > 0;
+    return (v.kind == ValueKind::Array || v.kind == ValueKind::Dictionary || v.kind == ValueKind::String) &&
+           v.ref.b > 0;
 }
 
 // Where a container starts: in the pool, in the arena, or for a long string in the file. A string made
@@ -351,8 +352,8 @@ int32_t opFilter(Evaluator* e) {
     if (e->depth > 0 && e->stack[e->depth - 1].kind == ValueKind::Dictionary) parameters = pop(e);
     const Value source = pop(e);
     FilterSpec spec = {};
-    const bool sourceKnown = source.kind == ValueKind::File ||
-                             (source.kind == ValueKind::String && source.place != StringPlace::Buffer);
+    const bool sourceKnown =
+        source.kind == ValueKind::File || (source.kind == ValueKind::String && source.place != StringPlace::Buffer);
     if (!sourceKnown || e->filterCount >= kMaxFilterRecords ||
         !filterSpecFor(e, name, parameters.kind == ValueKind::Dictionary ? &parameters : nullptr, &spec)) {
         if (source.kind == ValueKind::File) e->fileTainted = true;  // an unknown filter over the file may read it
@@ -454,7 +455,8 @@ int32_t opPut(Evaluator* e) {
     // is Unknown from now on (a value known to be data stays data). Under a key it cannot tell, any name.
     if (container.kind == ValueKind::Unknown) {
         if (key.kind == ValueKind::Name) {
-            const bool data = value.kind == ValueKind::Number || value.kind == ValueKind::Boolean || isUnknownData(value);
+            const bool data =
+                value.kind == ValueKind::Number || value.kind == ValueKind::Boolean || isUnknownData(value);
             setDefinition(e, key.ref.a, data ? unknownData() : unknownValue(), true);
         } else if (key.kind == ValueKind::Unknown) {
             e->definitionsLost = true;
@@ -468,7 +470,8 @@ int32_t opPut(Evaluator* e) {
 int32_t opArray(Evaluator* e) {
     PsNumber n;
     int64_t k = 0;
-    if (!numberOf(pop(e), &n) || !exactInteger(n, &k) || k < 0 || k > 1024 || uint32_t(k) > kValuePoolSize - e->poolUsed) {
+    if (!numberOf(pop(e), &n) || !exactInteger(n, &k) || k < 0 || k > 1024 ||
+        uint32_t(k) > kValuePoolSize - e->poolUsed) {
         push(e, unknownData());
         return kGoOn;
     }
@@ -531,8 +534,9 @@ int32_t opFor(Evaluator* e) {
     const bool known = procedure.kind == ValueKind::Procedure && numberOf(startValue, &a) && numberOf(stepValue, &b) &&
                        numberOf(limitValue, &c) && exactInteger(a, &start) && exactInteger(b, &step) &&
                        exactInteger(c, &limit) && step != 0;
-    const int64_t turns = !known ? -1 : step > 0 ? (limit >= start ? (limit - start) / step + 1 : 0)
-                                                 : (limit <= start ? (start - limit) / -step + 1 : 0);
+    const int64_t turns = !known     ? -1
+                          : step > 0 ? (limit >= start ? (limit - start) / step + 1 : 0)
+                                     : (limit <= start ? (start - limit) / -step + 1 : 0);
     if (turns < 0 || turns > kMaxLoopTurns) {
         push(e, startValue);
         push(e, stepValue);
@@ -679,8 +683,8 @@ constexpr uint8_t kSystemDictionaryForm = 1;
 int32_t opKnown(Evaluator* e) {
     const Value key = pop(e);
     const Value dictionary = pop(e);
-    const bool system = dictionary.kind == ValueKind::Unknown && !dictionary.executable &&
-                        dictionary.form == kSystemDictionaryForm;
+    const bool system =
+        dictionary.kind == ValueKind::Unknown && !dictionary.executable && dictionary.form == kSystemDictionaryForm;
     push(e, system && isOperatorName(e, key) ? booleanValue(true) : unknownValue());
     return kGoOn;
 }
@@ -715,8 +719,8 @@ bool nameInList(const uint8_t* text, uint32_t length, const char* const* list) {
     return false;
 }
 
-const char* const kFileReaders[] = {"readline", "read", "token", "bytesavailable", "setfileposition", "closefile",
-                                    "resetfile", nullptr};
+const char* const kFileReaders[] = {"readline",        "read",      "token",     "bytesavailable",
+                                    "setfileposition", "closefile", "resetfile", nullptr};
 const char* const kContainerWriters[] = {"putinterval", "copy", "getinterval", nullptr};
 
 // A branch that may or may not run: whatever it could change becomes unknown. Names it may define are
@@ -786,8 +790,8 @@ int32_t assumeBranchMayRun(Evaluator* e, const uint8_t* body, uint32_t length, u
                 }
             }
             if (entry.definition.kind == ValueKind::Procedure && entry.definition.ref.c == 0) {
-                result = assumeBranchMayRun(e, e->arena.bytes + entry.definition.ref.a, entry.definition.ref.b,
-                                            nesting + 1);
+                result =
+                    assumeBranchMayRun(e, e->arena.bytes + entry.definition.ref.a, entry.definition.ref.b, nesting + 1);
                 if (result != kGoOn) break;
             } else if ((entry.definition.kind == ValueKind::Unknown && !isUnknownData(entry.definition)) ||
                        entry.definition.kind == ValueKind::Operator) {
@@ -973,12 +977,25 @@ int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity) {
         case OpSetRgbColor: return setDeviceColour(e, 3, "DeviceRGB");
         case OpSetHsbColor: return setDeviceColour(e, 3, "DeviceRGB");
         case OpSetCmykColor: return setDeviceColour(e, 4, "DeviceCMYK");
-        case OpSetPattern: pop(e); e->colourSpace = unknownValue(); return kGoOn;
+        case OpSetPattern:
+            pop(e);
+            e->colourSpace = unknownValue();
+            return kGoOn;
         case OpGSave: saveGraphics(e); return kGoOn;
         case OpGRestore: restoreGraphics(e); return kGoOn;
-        case OpSave: saveGraphics(e); push(e, unknownData()); return kGoOn;
-        case OpRestore: pop(e); restoreGraphics(e); return kGoOn;
-        case OpGRestoreAll: e->colourSpace = unknownValue(); e->axes.known = false; e->graphicsDepth = 0; return kGoOn;
+        case OpSave:
+            saveGraphics(e);
+            push(e, unknownData());
+            return kGoOn;
+        case OpRestore:
+            pop(e);
+            restoreGraphics(e);
+            return kGoOn;
+        case OpGRestoreAll:
+            e->colourSpace = unknownValue();
+            e->axes.known = false;
+            e->graphicsDepth = 0;
+            return kGoOn;
         case OpImage:
         case OpColorImage:
         case OpImageMask: {
@@ -1000,7 +1017,8 @@ int32_t runOperator(Evaluator* e, uint8_t op, uint8_t arity) {
         }
         case OpNeg: {
             const Value a = pop(e);
-            push(e, a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownData());
+            push(e,
+                 a.kind == ValueKind::Number ? numberValue(-a.number.numerator, a.number.denominator) : unknownData());
             return kGoOn;
         }
         case OpLength: return opLength(e);
@@ -1117,7 +1135,8 @@ int32_t runTokens(Evaluator* e, Tokenizer* t) {
                     v = unknownValue();
                 }
                 // A long string inside a procedure has no place in the file to be read again from.
-                if (v.kind == ValueKind::String && v.place == StringPlace::InFile && t != e->fileTokens) v = unknownValue();
+                if (v.kind == ValueKind::String && v.place == StringPlace::InFile && t != e->fileTokens)
+                    v = unknownValue();
                 push(e, v);
                 break;
             }
@@ -1187,9 +1206,9 @@ bool nameIs(const Evaluator* e, const Value& v, const char* text) {
 
 bool isPoisoned(const Evaluator* e, const Value& v) {
     if (!isContainer(v)) return false;
-    if (v.kind != ValueKind::String ? v.ref.a < e->poisonPoolBelow
-        : v.place == StringPlace::Held  ? v.ref.a < e->poisonArenaBelow
-                                        : v.place == StringPlace::InFile && v.ref.c < e->poisonFileBelow)
+    if (v.kind != ValueKind::String    ? v.ref.a < e->poisonPoolBelow
+        : v.place == StringPlace::Held ? v.ref.a < e->poisonArenaBelow
+                                       : v.place == StringPlace::InFile && v.ref.c < e->poisonFileBelow)
         return true;
     for (uint32_t i = 0; i < e->poisonedCount; ++i) {
         if (e->poisoned[i].c == containerPlace(v) && e->poisoned[i].b == uint32_t(v.kind)) return true;
@@ -1231,8 +1250,8 @@ int32_t startEvaluator(Evaluator* e) {
     e->stack = static_cast<Value*>(KernelAlloc(kOperandStackDepth * sizeof(Value)));
     e->undo = static_cast<UndoEntry*>(KernelAlloc(kUndoEntries * sizeof(UndoEntry)));
     e->tokens = static_cast<Token*>(KernelAlloc(kTokenSlots * sizeof(Token)));
-    if (e->pool == nullptr || e->stack == nullptr || e->undo == nullptr || e->tokens == nullptr || startTextArena(&e->arena, kTextArenaSize) != ResultSuccess ||
-        startNameTable(&e->names) != ResultSuccess) {
+    if (e->pool == nullptr || e->stack == nullptr || e->undo == nullptr || e->tokens == nullptr ||
+        startTextArena(&e->arena, kTextArenaSize) != ResultSuccess || startNameTable(&e->names) != ResultSuccess) {
         releaseEvaluator(e);
         return ResultNoMemory;
     }

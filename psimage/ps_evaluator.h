@@ -40,7 +40,7 @@ struct UndoEntry {
 struct FilterRecord {
     Value source;  // a File value (currentfile, or another filter), or a String
     FilterSpec spec;
-    bool fresh;    // made while a data procedure was looked at: made again on every call
+    bool fresh;  // made while a data procedure was looked at: made again on every call
 };
 
 struct Evaluator {
@@ -57,15 +57,15 @@ struct Evaluator {
     PageAxes axes;
     PageAxes savedAxes[kMaxGraphicsStates];
     uint32_t graphicsDepth;
-    bool graphicsUncertain;    // a grestore past what was saved
-    bool fileTainted;          // something the evaluator does not model may have read the file
-    bool definitionsUncertain; // a definition under a name the evaluator could not tell, in the current dictionary
-    bool definitionsLost;      // the same anywhere (store, a procedure not known, the undo log full)
+    bool graphicsUncertain;     // a grestore past what was saved
+    bool fileTainted;           // something the evaluator does not model may have read the file
+    bool definitionsUncertain;  // a definition under a name the evaluator could not tell, in the current dictionary
+    bool definitionsLost;       // the same anywhere (store, a procedure not known, the undo log full)
     Scope scopes[kMaxScopes];
     uint32_t scopeDepth;
-    UndoEntry* undo;           // kUndoEntries, kernel block
+    UndoEntry* undo;  // kUndoEntries, kernel block
     uint32_t undoUsed;
-    Token* tokens;             // one for each level of procedures and branches looked into, kernel block
+    Token* tokens;                    // one for each level of procedures and branches looked into, kernel block
     ValueRef poisoned[kMaxPoisoned];  // containers an unknown operator may have changed: kind in b, place in c
     uint32_t poisonedCount;
     // Every array and dictionary below this place in the pool, and every string below this place in the
@@ -73,10 +73,10 @@ struct Evaluator {
     uint32_t poisonPoolBelow;
     uint32_t poisonArenaBelow;
     uint64_t poisonFileBelow;  // long strings read again from the file, by their place there
-    uint32_t buffersMade;  // strings made by `string`, each told apart by its number in ref.a
+    uint32_t buffersMade;      // strings made by `string`, each told apart by its number in ref.a
     uint64_t procedureTokens;
     uint32_t callDepth;
-    bool dataMode;        // looking at a data procedure: anything unknown refuses it
+    bool dataMode;          // looking at a data procedure: anything unknown refuses it
     Tokenizer* fileTokens;  // the tokenizer over the file itself
     ImagePlan* plan;
     int32_t outcome;

@@ -38,9 +38,9 @@ struct Token {
     uint32_t nameLength;
     bool nameTooLong;  // the name was longer than kMaxNameLength: only its first bytes are kept
     StringForm stringForm;
-    bool stringHeld;             // the decoded bytes are in the arena at stringArenaOffset
+    bool stringHeld;  // the decoded bytes are in the arena at stringArenaOffset
     uint32_t stringArenaOffset;
-    uint64_t stringLength;       // decoded bytes
+    uint64_t stringLength;        // decoded bytes
     uint64_t stringContentStart;  // offset in the file of the first byte after ( < or <~
 };
 

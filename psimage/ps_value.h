@@ -12,23 +12,23 @@ enum class ValueKind : uint8_t {
     Null,
     Number,
     Boolean,
-    Name,       // ref.a: name id; executable says whether it runs when met
-    Operator,   // ref.a: the built-in operator (from `/name load` of an undefined name)
-    String,     // see StringPlace
-    Array,      // ref.a: first value in the pool, ref.b: count
-    Procedure,  // ref.a: arena offset of the body, ref.b: its length; ref.c: 1 when it did not fit
-    Dictionary, // ref.a: first key in the pool (keys and values alternate), ref.b: pairs
+    Name,        // ref.a: name id; executable says whether it runs when met
+    Operator,    // ref.a: the built-in operator (from `/name load` of an undefined name)
+    String,      // see StringPlace
+    Array,       // ref.a: first value in the pool, ref.b: count
+    Procedure,   // ref.a: arena offset of the body, ref.b: its length; ref.c: 1 when it did not fit
+    Dictionary,  // ref.a: first key in the pool (keys and values alternate), ref.b: pairs
     Mark,
-    File,       // ref.a: 0 for currentfile itself, or 1 + the index of a filter record
-    Chunk,      // what a data procedure returns each time: ref.a file value's ref.a, ref.b bytes, form;
-                // executable: read into a string of unknown length
+    File,   // ref.a: 0 for currentfile itself, or 1 + the index of a filter record
+    Chunk,  // what a data procedure returns each time: ref.a file value's ref.a, ref.b bytes, form;
+            // executable: read into a string of unknown length
 };
 
 enum class StringPlace : uint8_t {
-    Held,     // ref.a: arena offset, ref.b: length
-    InFile,   // ref.c: offset in the file of the content, ref.b: decoded length, form in `form`
-    Buffer,   // made by `string`: ref.b bytes of zeros that a read would fill (executable: of unknown length);
-              // ref.a: which `string` made it (from 1), so that a read made before the image call fills it
+    Held,    // ref.a: arena offset, ref.b: length
+    InFile,  // ref.c: offset in the file of the content, ref.b: decoded length, form in `form`
+    Buffer,  // made by `string`: ref.b bytes of zeros that a read would fill (executable: of unknown length);
+             // ref.a: which `string` made it (from 1), so that a read made before the image call fills it
 };
 
 enum class ChunkForm : uint8_t { Hex, Binary };

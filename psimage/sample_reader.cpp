@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // Hex digit values, -1 for every other byte; and the bytes of a clean stretch: digits and the blanks
 // the first pair's decoder passes over.
 struct HexTable {
@@ -43,12 +42,14 @@ uint32_t cleanStretchEndScalar(const uint8_t* d, uint32_t from, uint32_t to) {
 ZP_SSE2_FUNCTION uint32_t cleanStretchEndSse2(const uint8_t* d, uint32_t from, uint32_t to) {
     while (to - from >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+        const __m128i digit =
+            _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
         const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-        const __m128i letter =
-            _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
-        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                             _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
         const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_or_si128(digit, _mm_or_si128(letter, blank))));
         if (mask != 0xFFFF) return from + uint32_t(__builtin_ctz(~mask));
         from += 16;
@@ -202,7 +203,8 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         if (plan->fileOffset > uint64_t(INT32_MAX)) return ResultBadFormat;
         s->ownFile = KernelOpen(fileName, kOpenBinary, kPermissionRead);
         if (s->ownFile < 0) return ResultOpenError;
-        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), kSeekFromStart) != int32_t(plan->fileOffset)) return ResultReadError;
+        if (KernelSeek(s->ownFile, int32_t(plan->fileOffset), kSeekFromStart) != int32_t(plan->fileOffset))
+            return ResultReadError;
         const int32_t r = startFileInput(&s->ownInput, s->ownFile, kImageReadBufferSize);
         if (r != ResultSuccess) return r;
         s->input = &s->ownInput;
@@ -243,9 +245,8 @@ int32_t openSampleReader(SampleReader* reader, const ImagePlan* plan, ByteInput*
     reader->planeRowBytes = uint32_t((samplesPerRow * uint64_t(plan->bitsPerComponent) + 7) / 8);
     for (int32_t i = 0; i < plan->sourceCount; ++i) reader->sources[i].ownFile = -1;
     for (int32_t i = 0; i < plan->sourceCount; ++i) {
-        const int32_t r =
-            openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes, reader->planeRowBytes,
-                       &reader->fileBytesLeft);
+        const int32_t r = openSource(&reader->sources[i], &plan->sources[i], fileInput, fileName, heldBytes,
+                                     reader->planeRowBytes, &reader->fileBytesLeft);
         if (r != ResultSuccess) return r;
     }
     return ResultSuccess;

@@ -11,17 +11,17 @@
 
 struct SourceState {
     const SourcePlan* plan;
-    ByteInput* input;        // the file input, or ownInput
-    ByteInput ownInput;      // a held string, or the file opened again at a string's offset
-    uint64_t* left;          // what input may still give: the reader's count for the file, or ownLeft
+    ByteInput* input;    // the file input, or ownInput
+    ByteInput ownInput;  // a held string, or the file opened again at a string's offset
+    uint64_t* left;      // what input may still give: the reader's count for the file, or ownLeft
     uint64_t ownLeft;
-    int32_t ownFile;         // kernel handle of a file opened again, -1 for none
-    DecodeChain* chain;      // a stream's filters (or a chunk's persistent ones)
-    uint8_t* chunk;          // Chunks: one chunk
-    uint32_t chunkBytes;     // what one call reads
+    int32_t ownFile;      // kernel handle of a file opened again, -1 for none
+    DecodeChain* chain;   // a stream's filters (or a chunk's persistent ones)
+    uint8_t* chunk;       // Chunks: one chunk
+    uint32_t chunkBytes;  // what one call reads
     uint32_t chunkUsed;
     uint32_t chunkFilled;
-    uint64_t stringLeft;     // HeldString without filters: bytes of the string not yet given
+    uint64_t stringLeft;  // HeldString without filters: bytes of the string not yet given
 };
 
 struct SampleReader {

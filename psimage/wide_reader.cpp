@@ -151,7 +151,9 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
     if (r != ResultSuccess) return r;
     const PixelLayout& layout = buffers.converter.layout;
     const uint64_t planeRowBytes =
-        (uint64_t(plan.width) * uint64_t(plan.sourceCount > 1 ? 1 : plan.components) * uint64_t(plan.bitsPerComponent) + 7) / 8;
+        (uint64_t(plan.width) * uint64_t(plan.sourceCount > 1 ? 1 : plan.components) * uint64_t(plan.bitsPerComponent) +
+         7) /
+        8;
     const uint64_t sampleBytes = planeRowBytes * uint64_t(plan.sourceCount);
     FltBitmap* bitmap = request->bitmap;
     const uint64_t widest = uint64_t(bitmap->width > plan.width ? bitmap->width : plan.width);
@@ -182,11 +184,12 @@ int32_t loadPostScriptImage(FltLoadRequest* request) {
         if (r != ResultSuccess) return r;
         // In a binary-header file the image's data end with its PostScript section: bytes of the preview
         // are never samples.
-        if (binary && uint64_t(KernelSeek(buffers.file, 0, kSeekFromCurrent)) - (input.end - input.start) > limit) return ResultReadError;
+        if (binary && uint64_t(KernelSeek(buffers.file, 0, kSeekFromCurrent)) - (input.end - input.start) > limit)
+            return ResultReadError;
         if (!asTheyAre) convertRow(&buffers.converter, samples, uint32_t(planeRowBytes), buffers.row);
-        const int32_t accepted = request->rowCallback(request->userData, bitmap, buffers.row,
-                                                      rowFlagsFor(rowIndex, plan.height), rowIndex, 1,
-                                                      request->rowCallbackArg);
+        const int32_t accepted =
+            request->rowCallback(request->userData, bitmap, buffers.row, rowFlagsFor(rowIndex, plan.height), rowIndex,
+                                 1, request->rowCallbackArg);
         if (accepted != ResultSuccess) return accepted;
     }
     return ResultSuccess;

@@ -76,7 +76,7 @@ int32_t definitionOf(const DefinitionTable* table, Word word) {
 }
 
 // The decode filters of PostScript's filter operator: data behind any of them are not plain hex.
-constexpr const char* kDecodeFilters[] = {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode", "RunLengthDecode",
+constexpr const char* kDecodeFilters[] = {"ASCIIHexDecode", "ASCII85Decode", "FlateDecode",   "RunLengthDecode",
                                           "LZWDecode",      "DCTDecode",     "CCITTFaxDecode"};
 
 bool namesDecodeFilter(Word word) {
@@ -237,9 +237,7 @@ bool runWords(const Word* words, int32_t count, const DefinitionTable* table, Ev
     return true;
 }
 
-bool holdsOneReadString(const Evaluation& e) {
-    return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String;
-}
+bool holdsOneReadString(const Evaluation& e) { return e.reads == 1 && e.depth == 1 && e.stack[0] == Operand::String; }
 
 // The unit of data procedures written one after another: each must read one hexadecimal
 // string, of the same length for all, and leave just that string. 0 when they do anything else.
@@ -335,8 +333,8 @@ ImageDataForm examineImageData(const char* statement, int32_t siteLength, const 
     CallTail tail;
     takeTail(callText, &tail);
     // «true» in front of the count: one procedure per component, as many as the count's word says.
-    const bool planes = components > 1 && tail.holds(2) && wordIs(tail.fromEnd(0), "colorimage") &&
-                        wordIs(tail.fromEnd(2), "true");
+    const bool planes =
+        components > 1 && tail.holds(2) && wordIs(tail.fromEnd(0), "colorimage") && wordIs(tail.fromEnd(2), "true");
     if (!planes) {
         form.undecodable = isTheFileItself(source.start, source.end, table);
         return form;

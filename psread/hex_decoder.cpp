@@ -47,8 +47,8 @@ uint32_t decodeHexDigitsScalar(const uint8_t* bytes, uint32_t count, uint8_t* ro
     return used;
 }
 
-uint32_t decodeHexDigitsWith(VectorPath path, const uint8_t* bytes, uint32_t count, uint8_t* row,
-                             uint64_t* digitCount, uint64_t digitTarget) {
+uint32_t decodeHexDigitsWith(VectorPath path, const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
+                             uint64_t digitTarget) {
     if (!vectorPathRuns(path)) path = VectorPath::Scalar;
     switch (path) {
 #if ZP_HAVE_AVX2_PATHS

@@ -15,13 +15,12 @@ namespace {
 inline uint32_t classifyAndPackPairs(const uint8_t* bytes, __m128i* packed) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
     const __m256i fromZero = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
-    const __m256i isNumber =
-        _mm256_cmpeq_epi8(_mm256_subs_epu8(fromZero, _mm256_set1_epi8(9)), _mm256_setzero_si256());
+    const __m256i isNumber = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromZero, _mm256_set1_epi8(9)), _mm256_setzero_si256());
     // Setting bit 5 folds A-F onto a-f and moves no other byte into that range.
     const __m256i fromA = _mm256_sub_epi8(_mm256_or_si256(text, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
     const __m256i isLetter = _mm256_cmpeq_epi8(_mm256_subs_epu8(fromA, _mm256_set1_epi8(5)), _mm256_setzero_si256());
-    const __m256i values =
-        _mm256_add_epi8(_mm256_and_si256(text, _mm256_set1_epi8(0x0F)), _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
+    const __m256i values = _mm256_add_epi8(_mm256_and_si256(text, _mm256_set1_epi8(0x0F)),
+                                           _mm256_and_si256(isLetter, _mm256_set1_epi8(9)));
     // first * 16 + second in each 16-bit lane, then the lanes' low bytes side by side.
     const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
     *packed = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(pairs, pairs), 0x08));
@@ -50,7 +49,7 @@ void decodeCleanRun(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t
 // byte that is not a clean digit, then the skipped bytes that follow it (a line end) while the row
 // wants digits: the same steps as the 128-bit path, in one pass over the bytes.
 void decodeCleanPairsStepAvx2(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
-                         DecodePosition* at) {
+                              DecodePosition* at) {
     __m128i packed;
     const uint32_t clean = classifyAndPackPairs(bytes + at->used, &packed);
     __m128i* rowBytes = reinterpret_cast<__m128i*>(row + (at->digits >> 1));

@@ -19,5 +19,5 @@ uint32_t decodeHexDigitsAvx2(const uint8_t* bytes, uint32_t count, uint8_t* row,
                              uint64_t digitTarget);
 
 // The given path, or the scalar one where this build or processor lacks it.
-uint32_t decodeHexDigitsWith(VectorPath path, const uint8_t* bytes, uint32_t count, uint8_t* row,
-                             uint64_t* digitCount, uint64_t digitTarget);
+uint32_t decodeHexDigitsWith(VectorPath path, const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
+                             uint64_t digitTarget);

@@ -38,7 +38,7 @@ struct DecodePosition {
 
 // The scalar rules over count bytes from at->used, in the span.
 static inline uint32_t decodeScalarInSpan(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
-                                            DecodePosition* at) {
+                                          DecodePosition* at) {
     uint64_t digits = at->digits;
     const uint32_t used = decodeHexDigitsScalar(bytes + at->used, count, row, &digits, digitTarget);
     at->digits = uint32_t(digits);
@@ -71,7 +71,7 @@ static inline void finishMixedStep(const uint8_t* bytes, uint32_t count, uint8_t
 // them left as they are, and the scalar rules take the next byte up to the first one that is not a
 // clean digit, then the skipped bytes that follow it (a line end), as long as the row wants digits.
 static inline void decodeCleanPairsStep(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
-                                     DecodePosition* at) {
+                                        DecodePosition* at) {
     __m128i values;
     const uint32_t clean = cleanDigitMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at->used)), &values);
     uint8_t* rowBytes = row + (at->digits >> 1);
@@ -112,14 +112,14 @@ static inline void decodeScalarStep(const uint8_t* bytes, uint32_t count, uint8_
 // spanDigits digits (kSpanDigits; tests take small ones).
 template <typename DecodeSpan>
 static inline uint32_t decodeInSpans(const uint8_t* bytes, uint32_t count, uint8_t* row, uint64_t* digitCount,
-                                       uint64_t digitTarget, DecodeSpan decodeSpan, uint32_t spanDigits) {
+                                     uint64_t digitTarget, DecodeSpan decodeSpan, uint32_t spanDigits) {
     uint32_t used = 0;
     while (used < count && *digitCount < digitTarget) {
         const uint64_t start = *digitCount & ~uint64_t(1);
         const uint64_t room = digitTarget - start;
         DecodePosition at = {0, uint32_t(*digitCount - start)};
         decodeSpan(bytes + used, count - used, row + (start >> 1), room < spanDigits ? uint32_t(room) : spanDigits,
-                     &at);
+                   &at);
         used += at.used;
         *digitCount = start + at.digits;
     }

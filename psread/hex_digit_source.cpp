@@ -32,8 +32,8 @@ bool decodeHexBytes(HexDigitSource* source, uint8_t* out, uint64_t byteCount) {
             refill(source);
             if (source->filled == 0) return false;
         }
-        source->next += decodeHexDigits(source->buffer + source->next, source->filled - source->next, out, &digits,
-                                        digitTarget);
+        source->next +=
+            decodeHexDigits(source->buffer + source->next, source->filled - source->next, out, &digits, digitTarget);
         if (source->next == source->size) refill(source);
     }
     return true;

@@ -78,9 +78,9 @@ int32_t deliverRows(const FltLoadRequest* request, const FltFileInfo* info, cons
         const bool complete = form.sources > 1 ? decodePlanarRow(&rounds, storage.row, info->width)
                                                : decodeHexBytes(&source, storage.row, rowBytes);
         if (!complete) return ResultReadError;
-        const int32_t accepted = request->rowCallback(request->userData, request->bitmap, storage.row,
-                                                      rowFlagsFor(rowIndex, info->height), rowIndex, 1,
-                                                      request->rowCallbackArg);
+        const int32_t accepted =
+            request->rowCallback(request->userData, request->bitmap, storage.row, rowFlagsFor(rowIndex, info->height),
+                                 rowIndex, 1, request->rowCallbackArg);
         if (accepted != ResultSuccess) return accepted;
     }
     return ResultSuccess;

@@ -70,8 +70,8 @@ int32_t resolveOperand(const char* text, const DefinitionTable* table, OperandWo
 
 }  // namespace
 
-int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call,
-                             CallWords* words, FltFileInfo* info) {
+int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call, CallWords* words,
+                             FltFileInfo* info) {
     // «gsave» in front of the operands, counted by its first five characters alone.
     const int32_t offset = call->operandOffset + (textStartsWith(text, "gsave") ? 1 : 0);
     int32_t width = 0;

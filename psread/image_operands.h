@@ -12,5 +12,5 @@
 // numbers, 0 otherwise. The width and the height are written as each is accepted, so a later failure
 // leaves them in the record. Each operand is taken into the word in hand of words; an operand the
 // text does not hold leaves the word there as it was, and that word is evaluated.
-int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call,
-                             CallWords* words, FltFileInfo* info);
+int32_t resolveImageOperands(const char* text, const DefinitionTable* table, const ImageCall* call, CallWords* words,
+                             FltFileInfo* info);

@@ -56,12 +56,10 @@ static inline int32_t lastWordStart(const char* text, int32_t length) {
 // The plain path (image_search.cpp): every last word taken out with pickWord and looked at.
 ImageSearch searchWordByWord(char* text, const DefinitionTable* table, ImageCall* call, CallWords* words);
 
-
 #if ZP_HAVE_SSE2_PATHS
 // image_search_sse2.cpp: the words that cannot matter cut without being taken out; word is the word in
 // hand. For a table without a leading empty entry, whose lookups need no name buffer.
-ImageSearch searchCuttingSse2(char* text, int32_t length, const DefinitionTable* table, ImageCall* call,
-                              char* word);
+ImageSearch searchCuttingSse2(char* text, int32_t length, const DefinitionTable* table, ImageCall* call, char* word);
 
 // The search's shortcut: a line none of whose words begins with a byte a call or a defined name can
 // begin with, for a table with few first bytes of names, is cut by the search at every blank after its

@@ -8,7 +8,7 @@
 
 struct PlaneRounds {
     HexDigitSource* source;
-    uint8_t* round;            // one unit of every plane: planes x unitBytes bytes
+    uint8_t* round;  // one unit of every plane: planes x unitBytes bytes
     int32_t planes;
     uint32_t unitBytes;
     uint64_t samplesPerPlane;  // width x height: what each plane gives in all

@@ -28,8 +28,8 @@ struct ByteClasses {
 static constexpr ByteClasses makeByteClasses() {
     ByteClasses table{};
     for (int byte = 0; byte < 256; ++byte) {
-        const bool plain = byte != '/' && byte != '{' && byte != '}' && byte != '\r' && byte != '\n' &&
-                           byte != ' ' && byte != '\t';
+        const bool plain =
+            byte != '/' && byte != '{' && byte != '}' && byte != '\r' && byte != '\n' && byte != ' ' && byte != '\t';
         const bool letter = isAsciiLetter(uint8_t(byte));
         table.of[byte] = uint8_t((plain ? kPlainByte : 0) | (letter ? kLetterByte : 0) |
                                  (byte == ' ' || byte == '\t' ? kBlankByte : 0));

@@ -6,8 +6,8 @@
 #include "psread/statement_paths.h"
 #include "psread/statement_step.h"
 
-int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
-                          int32_t* length, const DefinitionTable* table, bool* searched) {
+int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path, int32_t* length,
+                          const DefinitionTable* table, bool* searched) {
     if (searched != nullptr) *searched = false;
     if (source->next == source->filled && !refillSource(source)) return -1;
     const VectorPath taken = readerPathFor(path);

@@ -19,5 +19,5 @@ int32_t readStatement(int32_t fileHandle, char* text, const char* endWord);
 // its first zero (a zero byte of the file ends the text).
 // With a table and searched, a statement the image search would find no call in may be stored as the
 // search leaves it, with *searched then true (the search's shortcut, image_search_paths.h).
-int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path,
-                          int32_t* length, const DefinitionTable* table = nullptr, bool* searched = nullptr);
+int32_t readStatementFrom(StatementSource* source, char* text, const char* endWord, VectorPath path, int32_t* length,
+                          const DefinitionTable* table = nullptr, bool* searched = nullptr);

@@ -110,8 +110,7 @@ void beginStatement(StatementState* state, const char* endWord) {
     state->endWordLast = state->endWordLength > 0 ? uint8_t(endWord[state->endWordLength - 1]) : uint8_t('f');
 }
 
-StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count,
-                            VectorPath path) {
+StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count, VectorPath path) {
     const bool inRuns = readerPathFor(path) == VectorPath::Sse2;
     uint32_t at = 0;
     while (at < count) {

@@ -26,5 +26,4 @@ void beginStatement(StatementState* state, const char* endWord);
 // path chooses how runs of plain bytes are taken (readerPathFor): the plain path applies the rules byte
 // by byte, the SSE2 path takes plain runs many bytes at a time, sixteen at once. All give the same
 // result, text and bytes used.
-StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count,
-                            VectorPath path);
+StatementStep stepStatement(StatementState* state, char* text, const uint8_t* bytes, uint32_t count, VectorPath path);

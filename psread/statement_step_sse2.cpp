@@ -53,8 +53,8 @@ ZP_SSE2_FUNCTION uint32_t storePlainPiece(const uint8_t* bytes, char* text, bool
         _mm_storeu_si128(reinterpret_cast<__m128i*>(text), stored);
         return taken;
     }
-    const __m128i keep = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                        _mm_set1_epi8(char(taken)));
+    const __m128i keep =
+        _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8(char(taken)));
     const __m128i former = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(text),
                      _mm_or_si128(_mm_and_si128(keep, stored), _mm_andnot_si128(keep, former)));

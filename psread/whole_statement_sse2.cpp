@@ -38,7 +38,8 @@ ZP_SSE2_FUNCTION __m128i storedPiece(const uint8_t* bytes, uint32_t at, bool cut
     const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     if (!cutBlanks) return piece;
     __m128i blanks = _mm_cmpeq_epi8(piece, _mm_set1_epi8(' '));
-    if (at == 0) blanks = _mm_and_si128(blanks, _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    if (at == 0)
+        blanks = _mm_and_si128(blanks, _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     return _mm_andnot_si128(blanks, piece);
 }
 

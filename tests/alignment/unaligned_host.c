@@ -373,7 +373,7 @@ static const char* caseName(size_t i) {
     if (i == 1) return "reading the saved file";
     if (i == 2) return "the kernel services";
     if (i >= kFirstWiderOnlyCase) return kWiderFiles[i - kFirstWiderOnlyCase].name;
-    if (i >= kFirstWiderCase) return kFixtureFiles[i - kFirstWiderCase].name;  /* through the wider pair */
+    if (i >= kFirstWiderCase) return kFixtureFiles[i - kFirstWiderCase].name; /* through the wider pair */
     return kFixtureFiles[i - kFirstFixtureCase].name;
 }
 
@@ -499,9 +499,9 @@ int main(void) {
     lib.freeBitmap = entryAt(kernel, KernelOrdinalFreeBitmap);
     lib.destroyPalette = entryAt(kernel, KernelOrdinalDestroyPalette);
     lib.paletteEntries = entryAt(kernel, KernelOrdinalPaletteEntries);
-    if (!lib.info || !lib.load || !lib.save || !lib.infoEx || !lib.loadEx || !lib.alloc || !lib.allocEx || !lib.free || !lib.open || !lib.close ||
-        !lib.read || !lib.seek || !lib.write || !lib.initBitmap || !lib.createPalette || !lib.freeBitmap ||
-        !lib.destroyPalette || !lib.paletteEntries) {
+    if (!lib.info || !lib.load || !lib.save || !lib.infoEx || !lib.loadEx || !lib.alloc || !lib.allocEx || !lib.free ||
+        !lib.open || !lib.close || !lib.read || !lib.seek || !lib.write || !lib.initBitmap || !lib.createPalette ||
+        !lib.freeBitmap || !lib.destroyPalette || !lib.paletteEntries) {
         fprintf(stderr, "FAIL: the libraries lack an entry point\n");
         return 2;
     }
@@ -543,8 +543,9 @@ int main(void) {
     for (i = 0; i < kWiderFileCount; ++i) remove(kWiderFiles[i].name);
     remove(kSavedName);
     if (failures != 0) return 1;
-    printf("%d runs (stack shifts of %s, main and new threads, four floating-point settings): "
-           "every answer the aligned run's\n",
-           runs, kShiftsText);
+    printf(
+        "%d runs (stack shifts of %s, main and new threads, four floating-point settings): "
+        "every answer the aligned run's\n",
+        runs, kShiftsText);
     return 0;
 }

@@ -39,8 +39,8 @@ int32_t FLT_CALL prepare(FltBitmap*, FltBitmap** converted, int32_t, uint32_t* f
 
 // Each fetch changes the host's flag word through the address prepare was given, so the next fetch
 // shows whether the writer passes the word as it stands or a copy from earlier.
-int32_t FLT_CALL fetch(FltBitmap*, FltBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t, uint32_t flags,
-                       HostWord, HostWord, HostWord) {
+int32_t FLT_CALL fetch(FltBitmap*, FltBitmap*, uint8_t* rowBuffer, int32_t rowIndex, int32_t, uint32_t flags, HostWord,
+                       HostWord, HostWord) {
     host->flagsAtFetch.push_back(flags);
     *host->flagsSlot |= kBitSetInFetch << host->flagsAtFetch.size();
     for (size_t i = 0; i < host->rowBuffer.size(); ++i) rowBuffer[i] = uint8_t(rowIndex * 16 + int(i));
@@ -72,12 +72,18 @@ struct ViewCase {
 
 const ViewCase kViewCases[] = {
     {"view wider and shorter than the source",
-     3, 2, 5, 1,
+     3,
+     2,
+     5,
+     1,
      {"%%TemplateBox:0 0 5 1", "%%BoundingBox: 0 0 3 2", "/width 5 def", "/height 1 def", "/pixwidth 3 def",
       "/pixheight 2 def"},
      {"0001020304", "1011121314"}},
     {"view of negative size",
-     4, 1, -1, -2,
+     4,
+     1,
+     -1,
+     -2,
      {"%%TemplateBox:0 0 4294967295 4294967294", "%%BoundingBox: 0 0 5 1", "/width 4294967295 def",
       "/height 4294967294 def", "/pixwidth 5 def", "/pixheight 1 def"},
      {""}},

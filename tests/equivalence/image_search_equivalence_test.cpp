@@ -17,8 +17,8 @@ namespace {
 // Words the search treats apart: the calls, near misses of them, short names that tables define,
 // numbers, and words at the edges of the word buffer.
 std::string randomWord(std::mt19937& random) {
-    static const char* const kWords[] = {"image", "colorimage", "imag", "images", "c", "i", "ia", "ci", "x",
-                                         "xy", "3", "false", "8", "{", "}", "[", "]", "def", "bd", "ix"};
+    static const char* const kWords[] = {"image", "colorimage", "imag", "images", "c", "i", "ia", "ci",  "x",  "xy",
+                                         "3",     "false",      "8",    "{",      "}", "[", "]",  "def", "bd", "ix"};
     const uint32_t dice = random() % 100;
     if (dice < 4) return std::string(98 + random() % 4, "icx"[random() % 3]);  // 98 to 101 characters
     if (dice < 8) return "";

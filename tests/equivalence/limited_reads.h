@@ -8,7 +8,7 @@
 #include "kernel/kernel_services.h"
 
 struct ReadControls {
-    int64_t failFrom = -1;  // reads from this position on fail; a read across it brings the bytes in front
+    int64_t failFrom = -1;    // reads from this position on fail; a read across it brings the bytes in front
     bool failsWhole = false;  // a read across failFrom fails as a whole, bringing nothing
     bool oneByteAtATime = false;
     uint32_t wholeCount = 0;  // a read of exactly this many bytes is not cut (the entry point's probe)

@@ -116,14 +116,14 @@ TEST(ResolverEquivalence, SameAsReadingByteByByte) {
 TEST(ResolverEquivalence, SameOnLongFiles) {
     const LimitedReads reads;
     std::string prologue;
-    for (int i = 0; i < 3000; ++i) prologue += "/x" + std::to_string(i) + " 12 def 10 20 moveto 30 40 lineto stroke\r\n";
+    for (int i = 0; i < 3000; ++i)
+        prologue += "/x" + std::to_string(i) + " 12 def 10 20 moveto 30 40 lineto stroke\r\n";
     const std::string call = imageCallEps(7, 5, 8, "00 7F\r\nFF\r\n");
     const std::string body = call.substr(call.find("\r\n") + 2);
     expectSameIdentification(epsWithLines({}) + prologue + body, -1, "image call after 150 KB");
     expectSameIdentification(epsWithLines({}) + prologue, -1, "no image call");
     expectSameIdentification(epsWithLines({}) + prologue + body, 70000, "reads failing inside the prologue");
-    expectSameIdentification(epsWithLines({}) + prologue + body, 70000, "reads failing inside the prologue",
-                             true);
+    expectSameIdentification(epsWithLines({}) + prologue + body, 70000, "reads failing inside the prologue", true);
 }
 
 }  // namespace

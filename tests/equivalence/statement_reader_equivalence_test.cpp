@@ -44,8 +44,7 @@ void expectSameStatements(const std::string& bytes, const char* endWord, int64_t
         const int32_t expected = readStatementByteByByte(reference, expectedText.data(), endWord);
         const int32_t got = readStatement(blocks, text.data(), endWord);
         const std::string where = name + ", end word \"" + endWord + "\", read limit " + std::to_string(limit) +
-                                  (failsWhole ? " failing whole" : "") +
-                                  ", call " + std::to_string(call);
+                                  (failsWhole ? " failing whole" : "") + ", call " + std::to_string(call);
         ASSERT_EQ(got, expected) << where;
         ASSERT_EQ(text, expectedText) << where;
         const int32_t expectedPosition = positionOf(reference);
@@ -148,12 +147,45 @@ void expectSameThroughTheSource(const std::string& bytes, const char* endWord, V
 // read on their own and through a source that keeps its read-ahead in full blocks.
 TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
     static const char* const kShapes[] = {
-        "W 10 moveto\r\n", " W x\r\n", "\tW x\n", "  W x\r\n", "W  x\r\n", "W\tx\r\n", "W x \r\n",
-        "W x\rx\r\n", "W x\r", "W {x} y\r\n", "W x}\r\n", "12 34\r\n56 W\r\n", "12 W\n\n", "\r\nW x\r\n",
-        "W \x80\x1f\x7f \xff x\r\n", "\x01W x\r\n", "W \x01 \x0c x\r\n", "/\x01W def ", "/W \x0b def ",
-        "/W 12 def ", "/W 12 def\r\n", "/W 12 def\x80 x def ", "/W 12 def\x1f x def ",
-        "/ W def ", "/\tW def ", "/  W def ", "/1W def ", "/W  1 def ", "/W\t1 def ", "/W 1 d ef def/", "/W x bd ",
-        "/W x d /", "/W /x def def ", "/Wdef ", "/x W def ", "/d W ", "/bd W ", "/W 1 def{", "/W {1} def ",
+        "W 10 moveto\r\n",
+        " W x\r\n",
+        "\tW x\n",
+        "  W x\r\n",
+        "W  x\r\n",
+        "W\tx\r\n",
+        "W x \r\n",
+        "W x\rx\r\n",
+        "W x\r",
+        "W {x} y\r\n",
+        "W x}\r\n",
+        "12 34\r\n56 W\r\n",
+        "12 W\n\n",
+        "\r\nW x\r\n",
+        "W \x80\x1f\x7f \xff x\r\n",
+        "\x01W x\r\n",
+        "W \x01 \x0c x\r\n",
+        "/\x01W def ",
+        "/W \x0b def ",
+        "/W 12 def ",
+        "/W 12 def\r\n",
+        "/W 12 def\x80 x def ",
+        "/W 12 def\x1f x def ",
+        "/ W def ",
+        "/\tW def ",
+        "/  W def ",
+        "/1W def ",
+        "/W  1 def ",
+        "/W\t1 def ",
+        "/W 1 d ef def/",
+        "/W x bd ",
+        "/W x d /",
+        "/W /x def def ",
+        "/Wdef ",
+        "/x W def ",
+        "/d W ",
+        "/bd W ",
+        "/W 1 def{",
+        "/W {1} def ",
     };
     const LimitedReads reads;
     for (const char* shape : kShapes) {
@@ -176,9 +208,37 @@ TEST(StatementReaderEquivalence, SameAtTheEdgesOfWholeStatements) {
 
 // Random mixes of the bytes and words the rules treat apart.
 std::string randomFile(std::mt19937& random) {
-    static const char* const kPieces[] = {
-        "a", "Q", "z", "0", "7", " ", "  ", "\t", "\r\n", "\r\n", "\n", "\r", "/", "/", "//", "{", "}", "def",
-        " def", "def\r\n", "bd", " bd", "x", "%", "/1", "image", "\x80", "\xff", "\x1f", "\x7f", std::string(1, '\0').c_str()};
+    static const char* const kPieces[] = {"a",
+                                          "Q",
+                                          "z",
+                                          "0",
+                                          "7",
+                                          " ",
+                                          "  ",
+                                          "\t",
+                                          "\r\n",
+                                          "\r\n",
+                                          "\n",
+                                          "\r",
+                                          "/",
+                                          "/",
+                                          "//",
+                                          "{",
+                                          "}",
+                                          "def",
+                                          " def",
+                                          "def\r\n",
+                                          "bd",
+                                          " bd",
+                                          "x",
+                                          "%",
+                                          "/1",
+                                          "image",
+                                          "\x80",
+                                          "\xff",
+                                          "\x1f",
+                                          "\x7f",
+                                          std::string(1, '\0').c_str()};
     std::string file;
     const size_t pieces = random() % 400;
     for (size_t i = 0; i < pieces; ++i) {
@@ -216,8 +276,9 @@ TEST(StatementReaderEquivalence, SameOnRandomFiles) {
 // Lines of words with single blanks and tabs between them, which the reader takes many bytes at a
 // time: runs that cross the block ends and the statement limit, with bytes that may close a definition.
 std::string randomWordLines(std::mt19937& random) {
-    static const char* const kWords[] = {"10", "moveto", "x", "lineto", "stroke", "de", "def", "bd", "b", "d",
-                                         "e", "f", "ef", "\x80\xe9", "Q", "7", "/x", "{", "}", "%", "xy"};
+    static const char* const kWords[] = {"10", "moveto", "x",  "lineto", "stroke", "de", "def",
+                                         "bd", "b",      "d",  "e",      "f",      "ef", "\x80\xe9",
+                                         "Q",  "7",      "/x", "{",      "}",      "%",  "xy"};
     std::string file;
     const size_t lines = random() % 60;
     for (size_t line = 0; line < lines; ++line) {

@@ -63,8 +63,7 @@ TEST(FltInfo, FilesOfOtherKindsAreNotRecognised) {
         {"a PNG file", padded("\x89PNG\r\n\x1A\n")},
         // The binary magic sends a file to the preview branch, never to the text reader, whatever follows.
         {"binary magic followed by PostScript text",
-         std::string("\xC5\xD0\xD3\xC6", 4) + std::string(26, '\0') +
-             "\r\n100 50 8 [100 0 0 -50 0 50] {x} image\r\n"},
+         std::string("\xC5\xD0\xD3\xC6", 4) + std::string(26, '\0') + "\r\n100 50 8 [100 0 0 -50 0 50] {x} image\r\n"},
     };
     for (const Case& c : cases) {
         KernelSnapshot before;
@@ -147,8 +146,8 @@ TEST(FltLoad, AFileTheHostCannotDescribeOrOfAnotherFormatIsABadFormat) {
     struct Case {
         int32_t format, infoResult;
     };
-    const Case cases[] = {{FormatEpsRaster, 0}, {FormatEpsRaster, -10}, {FormatEpsRaster, 2}, {0, 1}, {17, 1},
-                          {62, 1},              {-16, 1}};
+    const Case cases[] = {
+        {FormatEpsRaster, 0}, {FormatEpsRaster, -10}, {FormatEpsRaster, 2}, {0, 1}, {17, 1}, {62, 1}, {-16, 1}};
     for (const Case& c : cases) {
         KernelSnapshot before;
         EXPECT_EQ(load(file.path(), c.format, c.infoResult), ResultBadFormat)

@@ -57,8 +57,7 @@ TEST(FltLoadFrame, DescribesIntoItsOwnRecordAndLeavesTheRequestAlone) {
         EXPECT_EQ(described.fileName, request.fileName) << "the host's own name pointer";
         const auto* recordStart = reinterpret_cast<const uint8_t*>(described.info);
         const auto* requestStart = reinterpret_cast<const uint8_t*>(&request);
-        EXPECT_TRUE(recordStart + sizeof(FltFileInfo) <= requestStart ||
-                    recordStart >= requestStart + sizeof request)
+        EXPECT_TRUE(recordStart + sizeof(FltFileInfo) <= requestStart || recordStart >= requestStart + sizeof request)
             << "the record is fltLoad's own, not part of the request";
         EXPECT_EQ(std::memcmp(&request, &requestBefore, sizeof request), 0) << "request written";
         EXPECT_EQ(std::memcmp(&bitmap, &bitmapBefore, sizeof bitmap), 0) << "bitmap written";

@@ -146,8 +146,8 @@ TEST(HostBatch, NamesComeFromAList) {
     };
     for (const Case& c : {Case{"a file", false}, Case{"standard input", true}}) {
         TempFolder out;
-        const std::vector<std::string> args = {"load", "-o", out.path(), "--files-from",
-                                               c.fromStandardInput ? "-" : list, in / "c.eps"};
+        const std::vector<std::string> args = {
+            "load", "-o", out.path(), "--files-from", c.fromStandardInput ? "-" : list, in / "c.eps"};
         ProcessStreams streams;
         if (c.fromStandardInput) streams.standardInput = list;
         const ProcessRun run = runEpsfilterProcess(args, streams);
@@ -166,8 +166,7 @@ TEST(HostBatch, NoOutputReplacesOneTheRunWrote) {
     fs::create_symlink("b.png", out / "a.png");
     const HostRun run = runHost({"load", "-o", out.path(), "-j", "1", in / "a.eps", in / "b.eps"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("another input of this run was already written to this file"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("another input of this run was already written to this file"), std::string::npos) << run.err;
     ASSERT_EQ(runHost({"load", in / "a.eps", single / "a.png"}).status, 0);
     EXPECT_EQ(readFileBytes(out / "b.png"), readFileBytes(single / "a.png"));
     EXPECT_TRUE(fs::is_symlink(out / "a.png"));

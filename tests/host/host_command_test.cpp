@@ -207,8 +207,9 @@ TEST(HostCommandLine, InfoNamesTheFiltersOfAWiderImage) {
                                           "3 1 8 [3 0 0 -1 0 1] currentfile /ASCIIHexDecode filter image", "007fff>"}));
     const HostRun run = runHost({"info", eps.path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, eps.path() + ": format 16 (EPS with PostScript image), 3 x 1, 8 bits per pixel, 4 bytes, "
-                                    "compression ASCIIHex\n");
+    EXPECT_EQ(run.out, eps.path() +
+                           ": format 16 (EPS with PostScript image), 3 x 1, 8 bits per pixel, 4 bytes, "
+                           "compression ASCIIHex\n");
 }
 
 // Each EPS image: its depth, its hexadecimal rows, the output kind and the samples expected there.
@@ -234,7 +235,15 @@ TEST(HostCommandLine, LoadConvertsEveryDepthForItsOutput) {
          1,
          {255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0}},
         // The letter's 4-bit ramp ends at 240; the wider reading puts 4-bit grey on its true levels, i x 17.
-        {"4-bit through the letter's 16-step ramp", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 240, 128, 240, 0, 16},
+        {"4-bit through the letter's 16-step ramp",
+         3,
+         2,
+         4,
+         1,
+         {"0F80", "F010"},
+         ".pgm",
+         1,
+         {0, 240, 128, 240, 0, 16},
          true},
         {"4-bit on true levels", 3, 2, 4, 1, {"0F80", "F010"}, ".pgm", 1, {0, 255, 136, 255, 0, 17}},
         {"8-bit, digits split over lines", 3, 1, 8, 1, {"007", "FFF"}, ".pgm", 1, {0, 127, 255}},
@@ -308,9 +317,10 @@ TEST(HostCommandLine, KernelFailuresDuringSaveAreReportedByName) {
 // upright: the module gives its rows in file order with rowOrder 2, the host turns them.
 TEST(HostCommandLine, LoadTurnsABottomFirstPictureUpright) {
     TempFile eps(".eps"), out(".pgm");
-    writeFileBytes(eps.path(), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 3\n/s 1 string def\n"
-                               "[1 0 0 -3 0 3] concat\n1 3 8 [1 0 0 -3 0 3] {currentfile s readhexstring pop} image\n"
-                               "00807F\nshowpage\n");
+    writeFileBytes(eps.path(),
+                   "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 3\n/s 1 string def\n"
+                   "[1 0 0 -3 0 3] concat\n1 3 8 [1 0 0 -3 0 3] {currentfile s readhexstring pop} image\n"
+                   "00807F\nshowpage\n");
     const KernelSnapshot before;
     const HostRun load = runHost({"load", eps.path(), out.path()});
     ASSERT_EQ(load.status, 0) << load.err;

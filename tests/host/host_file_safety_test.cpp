@@ -75,12 +75,12 @@ const References& references() {
 struct Scene {
     std::vector<std::string> args;
     ProcessStreams streams;
-    std::string input;     // must survive byte for byte
-    std::string output;    // the output as named (a link, say)
-    std::string outputFile;  // the regular file it ends in; empty for a stream
-    std::string expected;  // the output's content after a successful run
-    std::string special;   // a non-regular path that must still be there afterwards
-    unsigned permissions = 0;  // natively, the output file's mode afterwards; 0 for any
+    std::string input;            // must survive byte for byte
+    std::string output;           // the output as named (a link, say)
+    std::string outputFile;       // the regular file it ends in; empty for a stream
+    std::string expected;         // the output's content after a successful run
+    std::string special;          // a non-regular path that must still be there afterwards
+    unsigned permissions = 0;     // natively, the output file's mode afterwards; 0 for any
     bool writtenInPlace = false;  // the output file is the same file afterwards, not a new one
 };
 
@@ -184,7 +184,11 @@ Scene loadOntoFullDevice(const RowFolder& folder, const char* format) {
 std::vector<Row> rows() {
     std::vector<Row> table = {
         {"save onto its input by the same name",
-         [](const RowFolder& f) { Scene s = saveScene(f, ""); s.args[2] = s.output = s.outputFile = s.input; return s; },
+         [](const RowFolder& f) {
+             Scene s = saveScene(f, "");
+             s.args[2] = s.output = s.outputFile = s.input;
+             return s;
+         },
          1, "is the input file itself"},
         {"save onto its input spelt another way",
          [](const RowFolder& f) {
@@ -219,8 +223,8 @@ std::vector<Row> rows() {
              return s;
          },
          1, "in.eps: "},
-        {"load from standard input",
-         [](const RowFolder& f) { return fromStandardInput(loadScene(f, f / "out.pgm")); }, 0, ""},
+        {"load from standard input", [](const RowFolder& f) { return fromStandardInput(loadScene(f, f / "out.pgm")); },
+         0, ""},
         {"load to standard output", [](const RowFolder& f) { return toStandardOutput(f, loadScene(f, "")); }, 0, ""},
         {"load to standard output as asked by --format",
          [](const RowFolder& f) {
@@ -229,8 +233,8 @@ std::vector<Row> rows() {
              return s;
          },
          0, ""},
-        {"save from standard input",
-         [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); }, 0, ""},
+        {"save from standard input", [](const RowFolder& f) { return fromStandardInput(saveScene(f, f / "out.eps")); },
+         0, ""},
         {"save to standard output", [](const RowFolder& f) { return toStandardOutput(f, saveScene(f, "")); }, 0, ""},
         {"save over a read-only output is refused, as cp refuses it",
          [](const RowFolder& f) {
@@ -246,7 +250,9 @@ std::vector<Row> rows() {
          "full: cannot write: No space left on device"},
 #if defined(_WIN32)
         {"load to a path longer than Windows takes says so",
-         [](const RowFolder& f) { return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm"); },
+         [](const RowFolder& f) {
+             return loadScene(f, f / std::string(200, 'a') + "\\" + std::string(100, 'b') + ".pgm");
+         },
          1, ": the path is "},
 #endif
         {"TIFF to a standard output that appends keeps what was there",
@@ -394,10 +400,11 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         Scene scene = row.setUp(folder);
         scene.streams.temporaryFolder = folder.path();
         const std::string input = readFileBytes(scene.input);
-        const bool olderOutput = !scene.outputFile.empty() && fileExists(scene.outputFile) &&
-                                 scene.outputFile != scene.input;
+        const bool olderOutput =
+            !scene.outputFile.empty() && fileExists(scene.outputFile) && scene.outputFile != scene.input;
         const std::string older = olderOutput ? readFileBytes(scene.outputFile) : "";
-        const fs::file_type specialType = scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
+        const fs::file_type specialType =
+            scene.special.empty() ? fs::file_type::none : fs::status(scene.special).type();
 
         const fs::file_type outputType = fs::symlink_status(scene.output).type();
 #if !defined(_WIN32)
@@ -412,7 +419,8 @@ TEST(HostFileSafety, NoRunLosesAFile) {
         EXPECT_NE(run.err.find(row.errorText), std::string::npos) << run.err;
         EXPECT_EQ(readFileBytes(scene.input), input) << "the input changed";
         if (row.status == 0 && !scene.outputFile.empty()) {
-            EXPECT_EQ(readFileBytes(scene.outputFile), scene.expected) << "the output is not what a run between files gives";
+            EXPECT_EQ(readFileBytes(scene.outputFile), scene.expected)
+                << "the output is not what a run between files gives";
         } else if (olderOutput) {
             EXPECT_EQ(readFileBytes(scene.outputFile), older) << "the older output changed";
         }
@@ -420,7 +428,8 @@ TEST(HostFileSafety, NoRunLosesAFile) {
             EXPECT_EQ(fs::status(scene.special).type(), specialType) << scene.special << " was removed or replaced";
         }
         if (outputType != fs::file_type::not_found) {
-            EXPECT_EQ(fs::symlink_status(scene.output).type(), outputType) << "the output's name now names another kind";
+            EXPECT_EQ(fs::symlink_status(scene.output).type(), outputType)
+                << "the output's name now names another kind";
         }
 #if !defined(_WIN32)
         struct stat status = {};
@@ -463,8 +472,8 @@ TEST(HostFileSafety, ReaderThatGoesAwayLeavesNoTemporaryFile) {
     const std::string pgm = folder / "big.pgm", eps = folder / "big.eps";
     writeFileBytes(pgm, pnmBytes(1000, 1000, 1, std::vector<int>(1000 * 1000, 7)));
     ASSERT_EQ(runHost({"save", pgm, eps}).status, 0);
-    const std::string command = "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps +
-                                "' | head -c 1 > /dev/null";
+    const std::string command =
+        "TMPDIR='" + folder.path() + "' '" + epsfilterProgram() + "' load - - < '" + eps + "' | head -c 1 > /dev/null";
     const pid_t child = spawnAsFromAShell({"/bin/sh", "-c", command});
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -17,8 +17,8 @@ namespace {
 
 // A PostScript text EPS whose image call is the given text, over a few hexadecimal lines.
 std::string postScriptWithCall(const std::string& call) {
-    return crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 4 2", "/picstr 4 string def",
-                      call, "1b1b1b1b", "1b1b1b1b", "showpage"});
+    return crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 4 2", "/picstr 4 string def", call, "1b1b1b1b",
+                      "1b1b1b1b", "showpage"});
 }
 
 std::string callWith(const std::string& geometry, const std::string& op) {
@@ -45,9 +45,7 @@ std::string withEntriesSwapped(std::string tiff) {
     return tiff;
 }
 
-std::string previewEps(const std::string& tiff) {
-    return binaryHeaderEps(hexEpsFile(patternImage(2, 2, 8)), tiff);
-}
+std::string previewEps(const std::string& tiff) { return binaryHeaderEps(hexEpsFile(patternImage(2, 2, 8)), tiff); }
 
 TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
     const std::string grey = uncompressedTiff(patternImage(3, 2, 8));
@@ -84,9 +82,11 @@ TEST(HostMessages, RefusalsAreExplainedFromTheFile) {
         {"12-bit preview", "info", previewEps(withShortEntry(grey, 258, 12)), ": 12 bits per sample not supported"},
         {"preview entries out of order, as the companion reads them", "info", previewEps(withEntriesSwapped(grey)),
          ": binary-header EPS whose TIFF preview this filter cannot read (a damaged TIFF header)"},
-        {"no preview", "info", noPreview, ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
+        {"no preview", "info", noPreview,
+         ": binary-header EPS whose TIFF preview this filter cannot read (no TIFF preview)"},
         {"preview length 0xFFFFFFFF", "info", endlessPreview,
-         ": binary-header EPS whose TIFF preview this filter cannot read (its stated place runs past the end of the file)"},
+         ": binary-header EPS whose TIFF preview this filter cannot read (its stated place runs past the end of the "
+         "file)"},
     };
     for (const Case& c : cases) {
         TempFile eps(".eps"), out(".pgm");
@@ -125,7 +125,8 @@ TEST(HostMessages, WiderRefusalsAreExplainedFromTheFile) {
         TempFile eps(".eps"), out(".pgm");
         writeFileBytes(eps.path(), c.bytes);
         const std::string command = c.command;
-        const HostRun run = command == "info" ? runHost({"info", eps.path()}) : runHost({"load", eps.path(), out.path()});
+        const HostRun run =
+            command == "info" ? runHost({"info", eps.path()}) : runHost({"load", eps.path(), out.path()});
         const std::string said = run.out + run.err;
         EXPECT_NE(said.find(c.expected), std::string::npos) << c.name << ": " << said;
         EXPECT_FALSE(command == "load" && fileExists(out.path())) << c.name;
@@ -153,10 +154,14 @@ TEST(HostMessages, EachLineIsWrittenAtOnce) {
     {
         LineStreamBuffer buffer(&keepLine, &lines);
         std::ostream err(&buffer);
-        err << "epsfilter: " << "a.eps" << ": " << 7 << " rows";
+        err << "epsfilter: "
+            << "a.eps"
+            << ": " << 7 << " rows";
         err.flush();
         EXPECT_TRUE(lines.empty()) << "a part of a line went out";
-        err << "\n" << "two\nthree\n" << "cut";
+        err << "\n"
+            << "two\nthree\n"
+            << "cut";
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"epsfilter: a.eps: 7 rows\n", "two\n", "three\n", "cut"}));
 }

@@ -15,11 +15,11 @@ struct ProcessRun {
 };
 
 struct ProcessStreams {
-    std::string standardInput;   // a file to read standard input from; empty for none
-    std::string standardOutput;  // a file for standard output; empty for none
-    std::string temporaryFolder; // the child's temporary folder; empty for the default
-    bool appendOutput = false;   // standard output opened to append (>>), not truncated
-    int fileSizeBlocks = 0;      // natively, the shell's file-size limit (ulimit -f) for the child; 0 for none
+    std::string standardInput;    // a file to read standard input from; empty for none
+    std::string standardOutput;   // a file for standard output; empty for none
+    std::string temporaryFolder;  // the child's temporary folder; empty for the default
+    bool appendOutput = false;    // standard output opened to append (>>), not truncated
+    int fileSizeBlocks = 0;       // natively, the shell's file-size limit (ulimit -f) for the child; 0 for none
 };
 
 // The built epsfilter program.

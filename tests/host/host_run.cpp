@@ -20,4 +20,3 @@ std::string pnmBytes(int width, int height, int channels, const std::vector<int>
     for (int sample : samples) bytes += char(uint8_t(sample));
     return bytes;
 }
-

@@ -58,7 +58,8 @@ TEST(PnmReader, RowsComeWholeAcrossReadBlocksAndUpToACut) {
                 ASSERT_TRUE(reader->readRow(samples.data())) << c.name << " row " << y << ": " << reader->error();
                 for (int32_t x = 0; x < c.width * c.channels; ++x) {
                     const uint32_t value = sampleAt(x, y, c.maxValue);
-                    ASSERT_EQ(samples[size_t(x)], scaleSample(value, c.maxValue)) << c.name << " row " << y << " sample " << x;
+                    ASSERT_EQ(samples[size_t(x)], scaleSample(value, c.maxValue))
+                        << c.name << " row " << y << " sample " << x;
                 }
             }
             if (isCut) {

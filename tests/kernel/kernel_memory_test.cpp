@@ -76,8 +76,8 @@ TEST(KernelBitmap, SizesThatOverflowOrAreNegativeAreRefused) {
     struct Case {
         int32_t width, height, bits;
     };
-    const Case cases[] = {{0x7FFFFFFF, 0x7FFFFFFF, 32}, {0x40000000, 1, 32}, {100000, 100000, 32},
-                          {-1, 5, 8},                   {5, -1, 8},         {5, 5, 0}};
+    const Case cases[] = {
+        {0x7FFFFFFF, 0x7FFFFFFF, 32}, {0x40000000, 1, 32}, {100000, 100000, 32}, {-1, 5, 8}, {5, -1, 8}, {5, 5, 0}};
     const int32_t bitmaps = KernelTestLiveBitmaps();
     for (const Case& c : cases) {
         FltBitmap bitmap = {};

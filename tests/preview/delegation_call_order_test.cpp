@@ -85,12 +85,11 @@ struct InfoCase {
 TEST_F(DelegationCallOrder, IdentificationSeeksFirstThenAllocatesThenReadsThirtyBytes) {
     const std::string preview = shortPreviewEps(kTiff, true, kPaddingToOffset100);
     const InfoCase cases[] = {
-        {"statement buffer refused", preview, true, 1, 1, ResultNoMemory, {"a0 seek H 0 0"}, -1,
-         BlockAfter::Untouched},
+        {"statement buffer refused", preview, true, 1, 1, ResultNoMemory, {"a0 seek H 0 0"}, -1, BlockAfter::Untouched},
         {"file of another kind", std::string(64, 'x'), true, 1, 0, ResultNotRecognized, kProbe, -1,
          BlockAfter::Untouched},
-        {"no TIFF preview", shortPreviewEps(kTiff, false, kPaddingToOffset100), true, 1, 0, ResultNotRecognized,
-         kProbe, -1, BlockAfter::Untouched},
+        {"no TIFF preview", shortPreviewEps(kTiff, false, kPaddingToOffset100), true, 1, 0, ResultNotRecognized, kProbe,
+         -1, BlockAfter::Untouched},
         {"no companionInfo", preview, false, 1, 0, ResultNotRecognized, kProbe, -1, BlockAfter::HoldsTheWindow},
         {"companion declines", preview, true, 0, 0, ResultNotRecognized, kProbeAndCompanion, 999,
          BlockAfter::HoldsTheWindow},
@@ -160,15 +159,19 @@ struct LoadCase {
     Journal journal;
 };
 
-const Journal kWholeLoad = {"a0 open 0x8000 0x100",      "a0 read H 30 at 0",     "a0 companion load",
-                            "a0 seek H 100 0",           "a0 read H 4 at 100",    "a0 companion close gives 0",
-                            "a0 close H"};
+const Journal kWholeLoad = {
+    "a0 open 0x8000 0x100", "a0 read H 30 at 0",          "a0 companion load", "a0 seek H 100 0",
+    "a0 read H 4 at 100",   "a0 companion close gives 0", "a0 close H"};
 
 const LoadCase kLoadCases[] = {
     {"companion loads", FileKind::Preview, true, 1, ResultSuccess, kWholeLoad},
     {"companion's failure passed on", FileKind::Preview, true, -3, -3, kWholeLoad},
     {"companion's odd answer passed on", FileKind::Preview, true, INT32_MIN, INT32_MIN, kWholeLoad},
-    {"header of 29 bytes", FileKind::HeaderOf29Bytes, true, 1, ResultReadError,
+    {"header of 29 bytes",
+     FileKind::HeaderOf29Bytes,
+     true,
+     1,
+     ResultReadError,
      {"a0 open 0x8000 0x100", "a0 read H 30 at 0", "a0 close H"}},
     {"missing file", FileKind::Missing, true, 1, ResultOpenError, {"a0 open 0x8000 0x100 failed"}},
     {"no companionLoad", FileKind::Preview, false, 1, ResultBadFormat, {}},

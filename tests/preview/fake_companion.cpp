@@ -24,8 +24,7 @@ struct FakeHeader {
 };
 
 int32_t wordAt(const uint8_t* bytes) {
-    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                   uint32_t(bytes[3]) << 24);
+    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
 }
 
 // Reads the header at the handle's current position.
@@ -47,8 +46,8 @@ int32_t deliverFakeRows(FltLoadRequest* request, int32_t handle, const FakeHeade
     for (int32_t y = 0; y < header.height; ++y) {
         if (KernelRead(handle, row.data(), uint32_t(header.width)) != header.width) return -7;
         const int32_t flags = 3 | (y == 0 ? 4 : 0) | (y == header.height - 1 ? 8 : 0);
-        const int32_t result = request->rowCallback(request->userData, request->bitmap, row.data(), flags, y, 1,
-                                                    request->rowCallbackArg);
+        const int32_t result =
+            request->rowCallback(request->userData, request->bitmap, row.data(), flags, y, 1, request->rowCallbackArg);
         if (result != 1) return result;
     }
     return 1;

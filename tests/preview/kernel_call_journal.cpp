@@ -22,8 +22,7 @@ thread_local JournalState state;
 std::string handleText(int32_t handle) { return handle == state.handle ? "H" : std::to_string(handle); }
 
 void note(const std::string& entry) {
-    state.entries.push_back("a" + std::to_string(KernelTestAllocationCount() - state.allocationsAtStart) + " " +
-                            entry);
+    state.entries.push_back("a" + std::to_string(KernelTestAllocationCount() - state.allocationsAtStart) + " " + entry);
 }
 
 std::string hex(int32_t value) {

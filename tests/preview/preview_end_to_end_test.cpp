@@ -108,7 +108,8 @@ protected:
         request.userData = reinterpret_cast<HostWord>(&rows);
         request.infoCallback = &describeFile;
         EXPECT_EQ(library_.load(&request), 1) << name;
-        EXPECT_TRUE(rows.bytes == std::string(expected.rows.begin(), expected.rows.end())) << name << ": the delivered pixels differ";
+        EXPECT_TRUE(rows.bytes == std::string(expected.rows.begin(), expected.rows.end()))
+            << name << ": the delivered pixels differ";
         KernelFreeBitmap(&bitmap);
         KernelDestroyPalette(bitmap.palette);
         expectNothingHeld(afterLoad_, name.c_str());
@@ -121,7 +122,6 @@ protected:
     int32_t bitmapsBefore_ = 0;
     int32_t palettesBefore_ = 0;
 };
-
 
 // Made where the module runs, on every target.
 TEST_F(PreviewEndToEnd, PlainTiffPreviews) {
@@ -152,8 +152,8 @@ TEST_F(PreviewFromTools, TiffPreviewsOfEveryDepthAndCompression) {
         for (const char* compression : kCompressions) {
             const std::string name = std::to_string(depth.bitsPerPixel) + "-bit " + compression;
             TempFile tiff(".tif");
-            ASSERT_TRUE(run("tiffcp -c " + std::string(compression) + " " + quoted(plain.path()) + " " +
-                            quoted(tiff.path())))
+            ASSERT_TRUE(
+                run("tiffcp -c " + std::string(compression) + " " + quoted(plain.path()) + " " + quoted(tiff.path())))
                 << name;
             expectPreview(shortPreviewEps(readFileBytes(tiff.path()), true, 11), source, name);
         }
@@ -164,9 +164,9 @@ TEST_F(PreviewFromTools, TiffPreviewsOfEveryDepthAndCompression) {
 // the reference for its pixels.
 TEST_F(PreviewFromTools, GreyPreviewAddedByEpstool) {
     TempFile in(".eps"), out(".eps"), section(".tif"), reference(".pgm");
-    writeFileBytes(in.path(), crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 23 17",
-                                         "0.5 setgray 2 2 10 9 rectfill",
-                                         "0 setgray 14 3 moveto 21 15 lineto 3 setlinewidth stroke", "%%EOF"}));
+    writeFileBytes(in.path(),
+                   crlfLines({"%!PS-Adobe-3.0 EPSF-3.0", "%%BoundingBox: 0 0 23 17", "0.5 setgray 2 2 10 9 rectfill",
+                              "0 setgray 14 3 moveto 21 15 lineto 3 setlinewidth stroke", "%%EOF"}));
     ASSERT_TRUE(run("epstool --add-tiff-preview --device tiffgray " + quoted(in.path()) + " " + quoted(out.path())));
     const std::string eps = readFileBytes(out.path());
     ASSERT_GE(eps.size(), 30u);

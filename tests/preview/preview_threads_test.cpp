@@ -26,8 +26,8 @@ void makeThreadFile(ThreadFile& f, int32_t index) {
     f.width = 3 + index;
     f.height = 9 - index;
     f.pixels = testPixels(f.width, f.height, index);
-    writeFileBytes(f.file.path(), shortPreviewEps(fakeTiff(1, 1, f.width, f.height, f.pixels), true,
-                                                  uint32_t(17 * index)));
+    writeFileBytes(f.file.path(),
+                   shortPreviewEps(fakeTiff(1, 1, f.width, f.height, f.pixels), true, uint32_t(17 * index)));
 }
 
 // Identifies and loads its file; an empty text when all was right.
@@ -35,13 +35,13 @@ std::string delegateRepeatedly(const ModuleLibrary& library, const ThreadFile& f
     std::ostringstream faults;
     for (int round = 0; round < rounds; ++round) {
         const InfoOutcome info = hostIdentify(library, f.file.path());
-        if (info.result != 1 || info.info.format != 63 || info.info.width != f.width ||
-            info.info.height != f.height) {
+        if (info.result != 1 || info.info.format != 63 || info.info.width != f.width || info.info.height != f.height) {
             faults << "round " << round << ": fltInfo " << info.result << " " << info.info.width << "x"
                    << info.info.height << "; ";
         }
         const LoadOutcome load = hostLoad(library, f.file.path(), f.width);
-        if (load.result != 1 || load.rows != f.pixels) faults << "round " << round << ": fltLoad " << load.result << "; ";
+        if (load.result != 1 || load.rows != f.pixels)
+            faults << "round " << round << ": fltLoad " << load.result << "; ";
         if (KernelTestHooksAreDefault() != 1) faults << "round " << round << ": hooks left exchanged; ";
     }
     return faults.str();

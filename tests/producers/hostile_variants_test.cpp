@@ -80,7 +80,8 @@ std::vector<Variant> variantsOf(const BaseFile& base, const Bytes& bytes) {
     EXPECT_NE(marker, std::string::npos) << "no data marker in " << base.name;
     const size_t data = marker == std::string::npos ? bytes.size() / 2 : marker + std::string(base.dataFollows).size();
     std::vector<Variant> variants;
-    for (size_t cut : {size_t(0), size_t(10), data / 2, data - 1, data, data + 1, data + 9, data + (bytes.size() - data) / 3}) {
+    for (size_t cut :
+         {size_t(0), size_t(10), data / 2, data - 1, data, data + 1, data + 9, data + (bytes.size() - data) / 3}) {
         if (cut < bytes.size()) {
             variants.push_back({"cut at " + std::to_string(cut), cutAt(bytes, cut), cut > 30 && cut < data + 40, true});
         }
@@ -91,18 +92,25 @@ std::vector<Variant> variantsOf(const BaseFile& base, const Bytes& bytes) {
     flipped[data + 40] ^= 0x5A;
     variants.push_back({"a byte of the data changed", flipped, false, false});
     // 32 MiB of blanks where the data begins: every decoder skips them, then the data is as before.
-    variants.push_back({"32 MiB of blanks before the data", replaced(bytes, data, 0, std::string(32 << 20, ' ')), false, true});
+    variants.push_back(
+        {"32 MiB of blanks before the data", replaced(bytes, data, 0, std::string(32 << 20, ' ')), false, true});
     // The data gone, 32 MiB of blanks in its place and nothing after: no row ever completes.
-    variants.push_back({"32 MiB of blanks for data", replaced(bytes, data, bytes.size() - data, std::string(32 << 20, '\n')),
-                        true, true});
+    variants.push_back({"32 MiB of blanks for data",
+                        replaced(bytes, data, bytes.size() - data, std::string(32 << 20, '\n')), true, true});
     // A definition that calls itself, where PostScript would recurse until its stack overflows.
-    variants.push_back({"image defined as itself",
-                        replaced(bytes, text.find('\n') + 1, 0, "/image { image } def /colorimage { colorimage } def\n"),
-                        false, true});
+    variants.push_back(
+        {"image defined as itself",
+         replaced(bytes, text.find('\n') + 1, 0, "/image { image } def /colorimage { colorimage } def\n"), false,
+         true});
     if (base.geometryInText) {
-        for (const auto& size : {std::pair<const char*, const char*>{"2147483647", "23"}, {"37", "2147483647"},
-                                 {"2147483647", "2147483647"}, {"100000", "100000"}, {"0", "23"}, {"37", "-23"},
-                                 {"4294967333", "23"}, {"37.5", "23"}}) {
+        for (const auto& size : {std::pair<const char*, const char*>{"2147483647", "23"},
+                                 {"37", "2147483647"},
+                                 {"2147483647", "2147483647"},
+                                 {"100000", "100000"},
+                                 {"0", "23"},
+                                 {"37", "-23"},
+                                 {"4294967333", "23"},
+                                 {"37.5", "23"}}) {
             variants.push_back({std::string("declared ") + size.first + " x " + size.second,
                                 withSize(bytes, size.first, size.second), true, true});
         }

@@ -66,11 +66,16 @@ bool readPam(const std::vector<uint8_t>& bytes, HeldImage* image) {
     std::string key;
     int32_t maxValue = 0;
     while (header >> key) {
-        if (key == "WIDTH") header >> image->width;
-        else if (key == "HEIGHT") header >> image->height;
-        else if (key == "DEPTH") header >> image->channels;
-        else if (key == "MAXVAL") header >> maxValue;
-        else header >> key;
+        if (key == "WIDTH")
+            header >> image->width;
+        else if (key == "HEIGHT")
+            header >> image->height;
+        else if (key == "DEPTH")
+            header >> image->channels;
+        else if (key == "MAXVAL")
+            header >> maxValue;
+        else
+            header >> key;
     }
     image->samples.assign(bytes.begin() + int64_t(end) + 7, bytes.end());
     return maxValue == 255;
@@ -112,7 +117,8 @@ std::vector<ProducerFile> producerFiles() {
 
 bool readHeldImage(const std::vector<uint8_t>& bytes, HeldImage* image) {
     if (bytes.size() < 3 || bytes[0] != 'P') return false;
-    if (bytes[1] == '7') return readPam(bytes, image) && image->samples.size() == size_t(image->width) * image->height * 4;
+    if (bytes[1] == '7')
+        return readPam(bytes, image) && image->samples.size() == size_t(image->width) * image->height * 4;
     if (bytes[1] != '5' && bytes[1] != '6') return false;
     image->channels = bytes[1] == '5' ? 1 : 3;
     size_t at = 2;

@@ -14,14 +14,14 @@ struct ProducerFile {
     std::string producer;
     std::string layout;
     Expectation expectation = Expectation::Exact;
-    int32_t tolerance = 0;    // Within: the largest difference of a sample from the expected one
-    int32_t refusal = 0;      // Refused: the result code
-    std::string reason;       // Refused, Preview: why, as the manifest says
-    bool nextStep = false;    // for now: a producer's own convention the reader does not take yet
+    int32_t tolerance = 0;  // Within: the largest difference of a sample from the expected one
+    int32_t refusal = 0;    // Refused: the result code
+    std::string reason;     // Refused, Preview: why, as the manifest says
+    bool nextStep = false;  // for now: a producer's own convention the reader does not take yet
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitsPerPixel = 0;
-    std::string chain;        // the decode chain as fltInfoEx names it
+    std::string chain;          // the decode chain as fltInfoEx names it
     std::string expectedImage;  // file name, or empty
 };
 

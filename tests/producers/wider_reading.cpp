@@ -101,7 +101,8 @@ Reading readOnce(const FilterModule& pair, const std::vector<uint8_t>& bytes, bo
             reading.rowsSeen = kept.rowsSeen;
             reading.rowChecksum = kept.checksum;
             int32_t paletteCount = 0;
-            const uint8_t* palette = bitmap.palette != 0 ? KernelPaletteEntries(bitmap.palette, &paletteCount) : nullptr;
+            const uint8_t* palette =
+                bitmap.palette != 0 ? KernelPaletteEntries(bitmap.palette, &paletteCount) : nullptr;
             const int32_t bits = described.bitsPerPixel;
             const bool hostDepth = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
             if (reading.loadResult == ResultSuccess && kept.keepBytes && hostDepth) {
@@ -109,7 +110,8 @@ Reading readOnce(const FilterModule& pair, const std::vector<uint8_t>& bytes, bo
                 reading.image.height = int32_t(kept.rows.size());
                 reading.image.channels = bits == 32 ? 4 : 3;
                 for (const std::vector<uint8_t>& row : kept.rows) {
-                    appendRow(row, described.width, bits, palette, palette != nullptr ? paletteCount : 0, &reading.image);
+                    appendRow(row, described.width, bits, palette, palette != nullptr ? paletteCount : 0,
+                              &reading.image);
                 }
             }
             if (bitmap.palette != 0) KernelDestroyPalette(bitmap.palette);
@@ -144,7 +146,8 @@ HeldImage asColour(const HeldImage& image) {
 }
 
 int64_t firstDifference(const HeldImage& a, const HeldImage& b, int32_t tolerance) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.samples.size() != b.samples.size()) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels ||
+        a.samples.size() != b.samples.size()) {
         return 0;
     }
     for (size_t i = 0; i < a.samples.size(); ++i) {

@@ -23,9 +23,9 @@ struct Reading {
     int32_t loadResult = 0;
     int64_t rowsSeen = 0;
     uint32_t rowChecksum = 0;
-    HeldImage image;            // after a successful load: every pixel through the palette, 3 or 4 channels
-    int32_t peakBytes = 0;      // the most bytes the kernel's blocks held during the two calls
-    bool releasedAll = true;    // no block, handle, bitmap or palette left, the hooks back as they were
+    HeldImage image;          // after a successful load: every pixel through the palette, 3 or 4 channels
+    int32_t peakBytes = 0;    // the most bytes the kernel's blocks held during the two calls
+    bool releasedAll = true;  // no block, handle, bitmap or palette left, the hooks back as they were
 };
 
 // Info, then (when it succeeds, or always with forceLoad, given the description a host would have made)

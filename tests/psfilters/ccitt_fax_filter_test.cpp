@@ -72,8 +72,8 @@ TEST(CcittFaxFilter, DecodesLibtiffAndGhostscriptPages) {
 TEST(CcittFaxFilter, GivesBlackAsZeroUnlessBlackIs1) {
     std::string page = fixture("fax.bin");
     for (char& byte : page) byte = char(~byte);
-    const ChainRun run = runChain({faxFilter({-1, 60, false, false, true}, 1000, false)}, fixture("fax-g4.gs"),
-                                  page.size());
+    const ChainRun run =
+        runChain({faxFilter({-1, 60, false, false, true}, 1000, false)}, fixture("fax-g4.gs"), page.size());
     EXPECT_EQ(run.readResult, ResultSuccess);
     EXPECT_TRUE(run.bytes == page);
 }
@@ -112,8 +112,7 @@ const std::vector<DamageCase>& damageCases() {
         // A white row of 8 is the 5 bits 10011, so five bytes hold eight rows.
         {"endless white rows give what is asked", faxFilter(kG3, 8), repeated("\x9C\xE7\x39\xCE\x73", 20000), 1000,
          ResultSuccess, 0},
-        {"endless zeros are fill to the data's end", faxFilter(kG3), std::string(100000, '\0'), 1,
-         ResultReadError, 0},
+        {"endless zeros are fill to the data's end", faxFilter(kG3), std::string(100000, '\0'), 1, ResultReadError, 0},
         {"a huge width is refused", faxFilter(kG4, 1 << 21), g4, 1, ResultBadFormat, 0},
         {"no width is refused", faxFilter(kG4, 0), g4, 1, ResultBadFormat, 0},
         {"rows below zero are refused", faxFilter({-1, -1, false, false, true}), g4, 1, ResultBadFormat, 0},

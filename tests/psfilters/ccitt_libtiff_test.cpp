@@ -38,14 +38,13 @@ std::string randomPage(std::mt19937& random, uint32_t width, uint32_t height) {
                 }
                 break;
             }
-            case 3:
-                std::fill(pixels.begin(), pixels.end(), uint8_t(random() % 2));
-                break;
-            default:
-                break;  // the row above again
+            case 3: std::fill(pixels.begin(), pixels.end(), uint8_t(random() % 2)); break;
+            default: break;  // the row above again
         }
         for (uint32_t x = 0; x < width; ++x) {
-            if (pixels[x]) page[size_t(y) * rowBytes + x / 8] = char(uint8_t(page[size_t(y) * rowBytes + x / 8]) | (0x80 >> (x % 8)));
+            if (pixels[x])
+                page[size_t(y) * rowBytes + x / 8] =
+                    char(uint8_t(page[size_t(y) * rowBytes + x / 8]) | (0x80 >> (x % 8)));
         }
     }
     return page;

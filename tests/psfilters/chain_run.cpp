@@ -5,8 +5,7 @@
 
 namespace {
 
-ChainRun run(const std::vector<FilterSpec>& filters, const std::string& input, size_t want, size_t step,
-             bool toEnd) {
+ChainRun run(const std::vector<FilterSpec>& filters, const std::string& input, size_t want, size_t step, bool toEnd) {
     ChainRun result;
     ByteInput source;
     startMemoryInput(&source, reinterpret_cast<const uint8_t*>(input.data()), uint32_t(input.size()));
@@ -45,6 +44,4 @@ FilterSpec filterOf(FilterKind kind, FilterParams params) {
     return spec;
 }
 
-std::string fixture(const std::string& name) {
-    return readFileBytes(std::string(ZP_FILTER_FIXTURES) + "/" + name);
-}
+std::string fixture(const std::string& name) { return readFileBytes(std::string(ZP_FILTER_FIXTURES) + "/" + name); }

@@ -35,7 +35,8 @@ int largestDifference(const std::string& a, const std::string& b) {
 
 size_t totalDifference(const std::string& a, const std::string& b) {
     size_t total = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) total += size_t(std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        total += size_t(std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
     return total;
 }
 

@@ -53,7 +53,7 @@ struct DamageCase {
     size_t want;            // bytes asked for
     std::string delivered;  // bytes given before the answer
     int32_t result;
-    uint32_t consumed;      // input used, settled at the close
+    uint32_t consumed;  // input used, settled at the close
 };
 
 const std::string kZeros(4, '\0');
@@ -65,10 +65,20 @@ const DamageCase kDamageCases[] = {
     {"hex: cut, no end marker", {kHex}, "414", 3, "A@", ResultReadError, 3},
     {"hex: more asked than the data hold", {kHex}, "41>42", 2, "A", ResultReadError, 3},
     {"hex: endless blanks give nothing", {kHex}, std::string(200000, ' '), 1, "", ResultReadError, 200000},
-    {"a85: read exactly at the end leaves the rest", {kA85}, "87cURD]j7BEbo7~>rest", 11, "Hello world",
-     ResultSuccess, 16},
-    {"a85: blanks inside groups and before the end", {kA85}, "87c\r\nUR D]j7B\tEbo7 ~ >", 11, "Hello world",
-     ResultSuccess, 22},
+    {"a85: read exactly at the end leaves the rest",
+     {kA85},
+     "87cURD]j7BEbo7~>rest",
+     11,
+     "Hello world",
+     ResultSuccess,
+     16},
+    {"a85: blanks inside groups and before the end",
+     {kA85},
+     "87c\r\nUR D]j7B\tEbo7 ~ >",
+     11,
+     "Hello world",
+     ResultSuccess,
+     22},
     {"a85: z for four zeros", {kA85}, "z!!~>", 5, kZeros + std::string(1, '\0'), ResultSuccess, 5},
     {"a85: group past 2^32 - 1", {kA85}, "s8W-!s8W-\"~>", 8, "\xFF\xFF\xFF\xFF", ResultReadError, 9},
     {"a85: z inside a group", {kA85}, "!!z!!~>", 4, "", ResultReadError, 2},
@@ -76,14 +86,44 @@ const DamageCase kDamageCases[] = {
     {"a85: byte outside the alphabet", {kA85}, "87cURv", 5, "Hell", ResultReadError, 5},
     {"a85: tilde without its >", {kA85}, "87cUR~x", 5, "Hell", ResultReadError, 6},
     {"a85: cut inside a group gives what it holds", {kA85}, "87cURD]", 8, "Hello", ResultReadError, 7},
-    {"rl: read exactly at the end leaves the rest", {kRunLength}, "\x02" "abc\xFEz\x80rest", 6, "abczzz",
-     ResultSuccess, 7},
-    {"rl: cut inside a literal run", {kRunLength}, "\x05" "ab", 6, "ab", ResultReadError, 3},
-    {"rl: cut before a repeated byte", {kRunLength}, "\x01" "ab\xF0", 20, "ab", ResultReadError, 4},
-    {"rl: endless runs give what is asked", {kRunLength}, std::string(100000, '\x81'), 1000,
-     std::string(1000, '\x81'), ResultSuccess, 16},
-    {"a85 over rl: the inner end settles the outer", {kA85, kRunLength}, "!FYtY~>rest", 2, std::string("a\0", 2),
-     ResultSuccess, 7},
+    {"rl: read exactly at the end leaves the rest",
+     {kRunLength},
+     "\x02"
+     "abc\xFEz\x80rest",
+     6,
+     "abczzz",
+     ResultSuccess,
+     7},
+    {"rl: cut inside a literal run",
+     {kRunLength},
+     "\x05"
+     "ab",
+     6,
+     "ab",
+     ResultReadError,
+     3},
+    {"rl: cut before a repeated byte",
+     {kRunLength},
+     "\x01"
+     "ab\xF0",
+     20,
+     "ab",
+     ResultReadError,
+     4},
+    {"rl: endless runs give what is asked",
+     {kRunLength},
+     std::string(100000, '\x81'),
+     1000,
+     std::string(1000, '\x81'),
+     ResultSuccess,
+     16},
+    {"a85 over rl: the inner end settles the outer",
+     {kA85, kRunLength},
+     "!FYtY~>rest",
+     2,
+     std::string("a\0", 2),
+     ResultSuccess,
+     7},
 };
 
 TEST(TextFilters, AnswerDamagedAndHostileInput) {

@@ -117,14 +117,14 @@ TEST(DisplayImage, EveryVariantLoadsExactly) {
          withLines(kLevelOneProlog, {"0 0", "2 2", "12", "2 2", "0", "0", "FF000000FF00", "0000FF0A141E"}), "None",
          kRgbRows},
         {"level 1, DirectClass, runs of colour and count",
-         withLines(kLevelOneProlog, {"0 0", "3 2", "12", "3 2", "0", "1", "FF000002", "0000FF010A141E00"}),
-         "None", "ff0000ff0000ff0000|0000ff0000ff0a141e"},
+         withLines(kLevelOneProlog, {"0 0", "3 2", "12", "3 2", "0", "1", "FF000002", "0000FF010A141E00"}), "None",
+         "ff0000ff0000ff0000|0000ff0000ff0a141e"},
         {"level 1, PseudoClass, colour map and indices with runs",
          withLines(kLevelOneProlog,
                    {"0 0", "3 2", "12", "3 2", "1", "1", "0", "2", "FF0000", "0A141E", "0000 0101", "0102"}),
          "None", "ff00000a141e0a141e|0a141e0a141e0a141e"},
-        {"level 1, grey as PseudoClass class 1", withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "1", "8", "007FFF"}),
-         "None", "007fff"},
+        {"level 1, grey as PseudoClass class 1",
+         withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "1", "8", "007FFF"}), "None", "007fff"},
         {"level 2, DirectClass over a filter",
          withLines(kLevelTwoProlog, {"0 0", "2 2", "2 2", "0", "0", "false", "FF000000FF000000FF0A141E>"}), "ASCIIHex",
          kRgbRows},
@@ -162,17 +162,17 @@ TEST(DisplayImage, DamagedAndLyingVariants) {
          withLines(kLevelOneProlog, {"0 0", "3 2", "12", "3 2", "0", "1", "FF000003", "0000FF010A141E00"}),
          ResultSuccess, ResultReadError, 0},
         {"an index past the colour map",
-         withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "0", "1", "FF0000", "000102"}),
-         ResultSuccess, ResultReadError, 0},
+         withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "0", "1", "FF0000", "000102"}), ResultSuccess,
+         ResultReadError, 0},
         {"a colour map cut short by the file's end",
-         withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "0", "4", "FF0000"}), ResultBadFormat, 0,
-         0},
+         withLines(kLevelOneProlog, {"0 0", "3 1", "12", "3 1", "1", "0", "0", "4", "FF0000"}), ResultBadFormat, 0, 0},
         {"a parameter line longer than the prolog's buffer",
          withLines(kLevelOneProlog, {"0 0", std::string(600, '1'), "12", "3 1", "0", "0", "FF0000"}), ResultBadFormat,
          0, 0},
         {"a packet procedure whose shape differs (it changes the packet)",
          [] {
-             std::vector<std::string> lines = withLines(kLevelOneProlog, {"0 0", "1 1", "12", "1 1", "0", "0", "FF0000"});
+             std::vector<std::string> lines =
+                 withLines(kLevelOneProlog, {"0 0", "1 1", "12", "1 1", "0", "0", "FF0000"});
              lines[5] = "  pixels 0 number_pixels getinterval dup 0 0 put";
              return lines;
          }(),
@@ -209,7 +209,8 @@ TEST(PageRowOrder, FromTheTransformationAndTheImageMatrix) {
         std::vector<std::string> lines;
         int32_t rowOrder;
     } cases[] = {
-        {"an ordinary image matrix on an upright page", {"/s 1 string def", std::string("1 2 8 [1 0 0 -2 0 2] ") + kData, "0011"},
+        {"an ordinary image matrix on an upright page",
+         {"/s 1 string def", std::string("1 2 8 [1 0 0 -2 0 2] ") + kData, "0011"},
          kRowOrderTopDown},
         {"matplotlib: a flipped concat before an ordinary image matrix",
          {"/s 1 string def", "[1 0 0 -2 0 2] concat", std::string("1 2 8 [1 0 0 -2 0 2] ") + kData, "0011"},
@@ -217,14 +218,18 @@ TEST(PageRowOrder, FromTheTransformationAndTheImageMatrix) {
         {"GIMP and gnuplot: [w 0 0 h 0 0] under a flipped scale",
          {"/s 1 string def", "0 2 translate 1 -2 scale", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"},
          kRowOrderTopDown},
-        {"[w 0 0 h 0 0] on an upright page", {"/s 1 string def", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"},
+        {"[w 0 0 h 0 0] on an upright page",
+         {"/s 1 string def", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"},
          kRowOrderBottomUp},
-        {"the flip undone by grestore", {"/s 1 string def", "gsave 1 -1 scale grestore", std::string("1 2 8 [1 0 0 -2 0 2] ") + kData, "0011"},
+        {"the flip undone by grestore",
+         {"/s 1 string def", "gsave 1 -1 scale grestore", std::string("1 2 8 [1 0 0 -2 0 2] ") + kData, "0011"},
          kRowOrderTopDown},
         {"a quarter turn stays as stored (pnmtops landscape)",
-         {"/s 1 string def", "90 rotate", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"}, kRowOrderTopDown},
+         {"/s 1 string def", "90 rotate", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"},
+         kRowOrderTopDown},
         {"a turn not followed stays as stored",
-         {"/s 1 string def", "30 rotate", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"}, kRowOrderTopDown},
+         {"/s 1 string def", "30 rotate", std::string("1 2 8 [1 0 0 2 0 0] ") + kData, "0011"},
+         kRowOrderTopDown},
     };
     for (const auto& c : cases) {
         const WideRun run = readWide(psFile(c.lines));

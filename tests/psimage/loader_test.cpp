@@ -52,32 +52,39 @@ TEST(WiderBitmaps, EachKindAtItsDepth) {
          "05af"},
         {"4-bit grey on true levels", dictionaryImage("/DeviceGray", 3, 1, 4, "", "0f80"), 4, 16,
          "000000,111111,222222", "0f80"},
-        {"4-bit grey, a Decode range off the levels: 8-bit", dictionaryImage("/DeviceGray", 3, 1, 4, "/Decode [0 0.5]", "0f80"),
-         8, 256, "000000,010101", "008044"},
+        {"4-bit grey, a Decode range off the levels: 8-bit",
+         dictionaryImage("/DeviceGray", 3, 1, 4, "/Decode [0 0.5]", "0f80"), 8, 256, "000000,010101", "008044"},
         {"8-bit grey, Decode [1 0]", dictionaryImage("/DeviceGray", 3, 1, 8, "/Decode [1 0]", "007fff"), 8, 256,
          "000000,010101", "ff8000"},
-        {"16-bit grey rounded to 8", dictionaryImage("/DeviceGray", 2, 2, 16, "", "0000ffff80007fff"), 8, 256,
-         "000000", "00ff|807f"},
+        {"16-bit grey rounded to 8", dictionaryImage("/DeviceGray", 2, 2, 16, "", "0000ffff80007fff"), 8, 256, "000000",
+         "00ff|807f"},
         {"4-bit RGB to 24", dictionaryImage("/DeviceRGB", 1, 1, 4, "", "f080"), 24, 0, "", "ff0088"},
         {"RGB, red inverted", dictionaryImage("/DeviceRGB", 1, 1, 8, "/Decode [1 0 0 1 0 1]", "102030"), 24, 0, "",
          "ef2030"},
         {"CMYK inverted (Adobe's JPEG habit)",
          dictionaryImage("/DeviceCMYK", 1, 1, 8, "/Decode [1 0 1 0 1 0 1 0]", "ff00ff00"), 32, 0, "", "00ff00ff"},
-        {"Indexed 2-bit as 4-bit", dictionaryImage("[/Indexed /DeviceRGB 3 <000000 ff0000 00ff00 0000ff>]", 4, 1, 2, "", "1b"),
-         4, 4, "000000,ff0000,00ff00,0000ff", "0123"},
+        {"Indexed 2-bit as 4-bit",
+         dictionaryImage("[/Indexed /DeviceRGB 3 <000000 ff0000 00ff00 0000ff>]", 4, 1, 2, "", "1b"), 4, 4,
+         "000000,ff0000,00ff00,0000ff", "0123"},
         {"Indexed over CMYK, converted as the host converts CMYK",
-         dictionaryImage("[/Indexed /DeviceCMYK 1 <00000000 ff000000>]", 2, 1, 8, "", "0001"), 8, 2,
-         "ffffff,00ffff", "0001"},
+         dictionaryImage("[/Indexed /DeviceCMYK 1 <00000000 ff000000>]", 2, 1, 8, "", "0001"), 8, 2, "ffffff,00ffff",
+         "0001"},
         {"Indexed samples past hival take hival", dictionaryImage("[/Indexed /DeviceGray 1 <00ff>]", 2, 1, 2, "", "c0"),
          4, 2, "000000,ffffff", "10"},
         {"imagemask, polarity true: the ones painted black",
-         {"3 2 true [3 0 0 -2 0 2] currentfile /ASCIIHexDecode filter imagemask", "a040>"}, 1, 2, "000000,ffffff",
+         {"3 2 true [3 0 0 -2 0 2] currentfile /ASCIIHexDecode filter imagemask", "a040>"},
+         1,
+         2,
+         "000000,ffffff",
          "40|a0"},
         {"planar sources of their own strings",
          {"/r <ff00> def /g <00ff> def /b <0000> def", "/DeviceRGB setcolorspace",
           "<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 8 /ImageMatrix [2 0 0 -1 0 1]",
           "   /MultipleDataSources true /DataSource [r g b] >> image"},
-         24, 0, "", "ff000000ff00"},
+         24,
+         0,
+         "",
+         "ff000000ff00"},
     };
     for (const KindCase& c : cases) {
         const KernelSnapshot before;
@@ -124,7 +131,8 @@ TEST(WiderBitmaps, LongHexDataWithStrangersAnywhere) {
         }
         data += "\n";
     }
-    const std::string file = psFile({"/s 300 string def", "300 3 8 [300 0 0 -3 0 3] {currentfile s readhexstring pop} image"}) + data;
+    const std::string file =
+        psFile({"/s 300 string def", "300 3 8 [300 0 0 -3 0 3] {currentfile s readhexstring pop} image"}) + data;
     const WideRun run = readWide(file);
     ASSERT_EQ(run.loadResult, ResultSuccess);
     EXPECT_EQ(run.rows, rows);

@@ -48,12 +48,15 @@ std::vector<std::string> pageWithImageObject(bool objectFirst, const std::string
     const std::vector<std::string> object = {
         "6 0 obj",
         "<</Type/XObject/Subtype" + subtype + "/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8",
-        "/Filter/ASCIIHexDecode/Length " + std::to_string(data.size()) + ">>stream", data, "endstream", "endobj"};
+        "/Filter/ASCIIHexDecode/Length " + std::to_string(data.size()) + ">>stream",
+        data,
+        "endstream",
+        "endobj"};
     const std::string content = "q 2 0 0 2 0 0 cm /Im1 Do Q\n";
     std::vector<std::string> lines = {
         "/obj {pop pop} bind def /endobj {} bind def /stream {} bind def /endstream {} bind def",
-        "/BI {mark} bind def /ID {cleartomark} bind def /EI {} bind def /Do {pop} bind def",
-        "4 0 obj", "<</Type/Page/Resources<</XObject<</Im1 6 0 R>>>>/Contents 5 0 R>>", "endobj"};
+        "/BI {mark} bind def /ID {cleartomark} bind def /EI {} bind def /Do {pop} bind def", "4 0 obj",
+        "<</Type/Page/Resources<</XObject<</Im1 6 0 R>>>>/Contents 5 0 R>>", "endobj"};
     if (objectFirst) lines.insert(lines.end(), object.begin(), object.end());
     lines.push_back("5 0 obj");
     lines.push_back("<</Length " + std::to_string(content.size()) + ">>stream");
@@ -88,8 +91,8 @@ TEST(PdfContent, InlineImagesLoadExactly) {
         {"Indexed with a hex lookup, /D inverting the grey of another",
          pdfPage("BI /CS [/I /RGB 1 <ff00000000ff>] /W 2 /H 1 /BPC 8 /F [/AHx] ID 0100> EI\n"), "ASCIIHex", "0100",
          kRowOrderTopDown},
-        {"grey with /D [1 0], samples without filters",
-         pdfPage("BI /CS /G /W 2 /H 1 /BPC 8 /D [1 0] ID \x10\xf0 EI\n"), "None", "ef0f", kRowOrderTopDown},
+        {"grey with /D [1 0], samples without filters", pdfPage("BI /CS /G /W 2 /H 1 /BPC 8 /D [1 0] ID \x10\xf0 EI\n"),
+         "None", "ef0f", kRowOrderTopDown},
         {"a long page: text and seventy filtered masks before the image",
          [] {
              std::string page;
@@ -133,8 +136,8 @@ TEST(PdfContent, DamagedAndHostileContent) {
         {"a page without an image", pdfPage("0 0 1 1 re f\n"), ResultBadFormat, 0, 0},
         {"a colour space named in the resources", pdfPage("BI /CS /CS0 /W 2 /H 1 /BPC 8 ID \x10\xf0 EI\n"),
          ResultBadFormat, 0, 0},
-        {"a huge declared size", pdfPage("BI /CS /G /W 1000000 /H 1000000 /BPC 8 /F /AHx ID 00> EI\n"),
-         ResultSuccess, ResultReadError, 0},
+        {"a huge declared size", pdfPage("BI /CS /G /W 1000000 /H 1000000 /BPC 8 /F /AHx ID 00> EI\n"), ResultSuccess,
+         ResultReadError, 0},
         {"a stream length that ends inside the inline dictionary",
          pdfPage(std::string(kRgbImage) + "\n", false, -int(sizeof kRgbImage) + 10), ResultBadFormat, 0, 0},
         {"filtered content whose length runs past the file's end: its filter ends it",

@@ -12,7 +12,7 @@ struct WideRun {
     int32_t infoResult = 0;
     int32_t loadResult = 0;
     FltFileInfo info = {};
-    int32_t bitsPerPixel = 0;  // as the bitmap was set up
+    int32_t bitsPerPixel = 0;      // as the bitmap was set up
     std::vector<uint8_t> palette;  // blue, green, red, 0 per entry
     std::vector<std::vector<uint8_t>> rows;
     std::vector<int32_t> rowFlags;

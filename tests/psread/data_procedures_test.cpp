@@ -88,10 +88,9 @@ std::string planarEps(const ProcedureStyle& style, int32_t width, int32_t height
 }
 
 // pnmtops's own definition, over three lines as it writes it.
-const ProcedureStyle kPnmtopsStyle = {
-    "readstring defined over three lines",
-    {"/readstring {", "  currentfile exch readhexstring pop", "} bind def"},
-    "{ NAME readstring }"};
+const ProcedureStyle kPnmtopsStyle = {"readstring defined over three lines",
+                                      {"/readstring {", "  currentfile exch readhexstring pop", "} bind def"},
+                                      "{ NAME readstring }"};
 const ProcedureStyle kPlainStyle = {"the read in the procedure", {}, "{currentfile NAME readhexstring pop}"};
 const ProcedureStyle kBoundStyle = {"bound procedure", {}, "{currentfile NAME readhexstring pop} bind"};
 
@@ -103,12 +102,12 @@ TEST(PlanarColour, DecodesToTheRowsOfTheInterleavedTwin) {
         uint32_t unit;
         const ProcedureStyle& style;
     } cases[] = {
-        {3, 5, kPnmtopsStyle}, {3, 4, kPnmtopsStyle}, {3, 7, kPlainStyle}, {3, 1, kBoundStyle},
+        {3, 5, kPnmtopsStyle}, {3, 4, kPnmtopsStyle}, {3, 7, kPlainStyle},  {3, 1, kBoundStyle},
         {4, 5, kPlainStyle},   {4, 6, kPnmtopsStyle}, {4, 15, kBoundStyle},
     };
     for (const auto& c : cases) {
-        const std::string where = std::string(c.style.name) + ", " + std::to_string(c.planes) + " planes, unit " +
-                                  std::to_string(c.unit);
+        const std::string where =
+            std::string(c.style.name) + ", " + std::to_string(c.planes) + " planes, unit " + std::to_string(c.unit);
         SCOPED_TRACE(where);
         const ByteRows rows = randomRows(width * c.planes, height, c.unit * 10 + uint32_t(c.planes));
         LoadSetup setup;
@@ -120,7 +119,9 @@ TEST(PlanarColour, DecodesToTheRowsOfTheInterleavedTwin) {
         for (const uint32_t readSize : {1u, 7u, kDefaultReadSize}) {
             const KernelSnapshot before;
             setup.readBufferSize = readSize;
-            const std::string file = planarEps(c.style, width, height, c.planes, c.unit, planarData(rows, c.planes, c.unit)) + "showpage\r\n";
+            const std::string file =
+                planarEps(c.style, width, height, c.planes, c.unit, planarData(rows, c.planes, c.unit)) +
+                "showpage\r\n";
             const LoadRun run = loadBytes(file, setup);
             EXPECT_EQ(run.result, ResultSuccess) << "read size " << readSize;
             EXPECT_EQ(run.log.rows, twin.log.rows) << "read size " << readSize;
@@ -192,14 +193,16 @@ TEST(ImageData, RefusesDataThatAreNotPlainHexDigits) {
     }
     cases.push_back({"a filter inside an executed procedure",
                      epsWithLines({"{ " + two + "currentfile /ASCIIHexDecode filter image } exec"}) + data});
-    cases.push_back({"a chain of filters", epsWithLines({two + "{currentfile /ASCII85Decode filter /FlateDecode filter} image"}) + data});
+    cases.push_back({"a chain of filters",
+                     epsWithLines({two + "{currentfile /ASCII85Decode filter /FlateDecode filter} image"}) + data});
     // A literal name inside a definition would leave that definition open, so the filter's name is made
     // from a string here: the call reaches it through two definitions.
     cases.push_back({"a filter in a definition the call reaches",
-                     epsWithLines({"/lzw (LZWDecode) cvn def", "/source {currentfile lzw filter} def", "/picstr 2 string def",
-                                   two + "{source picstr readhexstring pop} image"}) +
+                     epsWithLines({"/lzw (LZWDecode) cvn def", "/source {currentfile lzw filter} def",
+                                   "/picstr 2 string def", two + "{source picstr readhexstring pop} image"}) +
                          data});
-    cases.push_back({"the binary readstring", epsWithLines({"/picstr 2 string def", two + "{currentfile picstr readstring pop} image"}) + data});
+    cases.push_back({"the binary readstring",
+                     epsWithLines({"/picstr 2 string def", two + "{currentfile picstr readstring pop} image"}) + data});
     // The file itself as the data source: its samples are binary bytes.
     cases.push_back({"the file itself", epsWithLines({two + "currentfile image"}) + data});
     cases.push_back({"the file itself, for interleaved colour",
@@ -214,7 +217,8 @@ TEST(ImageData, RefusesDataThatAreNotPlainHexDigits) {
                          data});
     const ProcedureStyle readline = {"readline", {}, "{currentfile NAME readline pop}"};
     const ProcedureStyle anything = {"a procedure of its own", {}, "{x}"};
-    const ProcedureStyle twoReads = {"two reads", {}, "{currentfile NAME readhexstring pop currentfile NAME readhexstring pop}"};
+    const ProcedureStyle twoReads = {
+        "two reads", {}, "{currentfile NAME readhexstring pop currentfile NAME readhexstring pop}"};
     cases.push_back({"planes read by readline", planarEps(readline, 2, 2, 3, 2, data)});
     cases.push_back({"planes of procedures that read nothing known", planarEps(anything, 2, 2, 3, 2, data)});
     cases.push_back({"planes of two reads a call", planarEps(twoReads, 2, 2, 3, 2, data)});

@@ -14,7 +14,7 @@ namespace {
 
 // A span's worth by the scalar steps alone: what is checked here is how the spans are laid.
 void decodeSpanByScalarSteps(const uint8_t* bytes, uint32_t count, uint8_t* row, uint32_t digitTarget,
-                               DecodePosition* at) {
+                             DecodePosition* at) {
     while (at->used < count && at->digits < digitTarget) decodeScalarStep(bytes, count, row, digitTarget, at);
 }
 
@@ -30,7 +30,7 @@ TEST(HexDecoderSpans, SmallSpansDecodeAsOnePass) {
             const uint32_t expectedUsed =
                 decodeHexDigitsScalar(text.data(), uint32_t(text.size()), expected.data(), &expectedDigits, target);
             const uint32_t actualUsed = decodeInSpans(text.data(), uint32_t(text.size()), actual.data(), &actualDigits,
-                                                        target, decodeSpanByScalarSteps, spanDigits);
+                                                      target, decodeSpanByScalarSteps, spanDigits);
             EXPECT_EQ(actualUsed, expectedUsed) << spanDigits << " from " << firstDigit;
             EXPECT_EQ(actualDigits, expectedDigits) << spanDigits << " from " << firstDigit;
             EXPECT_EQ(actual, expected) << spanDigits << " from " << firstDigit;

@@ -59,7 +59,8 @@ Loaded loadBytes(const std::string& bytes, size_t bytesPerRow, uint32_t readBuff
 std::string imageCall(int32_t width, int32_t height, int32_t bits) {
     const std::string w = std::to_string(width);
     const std::string h = std::to_string(height);
-    return epsWithLines({w + " " + h + " " + std::to_string(bits) + " [" + w + " 0 0 -" + h + " 0 " + h + "] {x} image"});
+    return epsWithLines(
+        {w + " " + h + " " + std::to_string(bits) + " [" + w + " 0 0 -" + h + " 0 " + h + "] {x} image"});
 }
 
 // A digit's value as the loader's rule gives it: a-f 10 to 15, then byte - 0x37 from 'A' on and

@@ -45,16 +45,31 @@ struct LayoutCase {
 
 TEST(HexRasterLoader, DecodesEachLayout) {
     const LayoutCase cases[] = {
-        {"8-bit, nothing after the last digit decoded", imageCallEps(3, 1, 8, "00 7F\r\nFF 12 34\r\nshowpage\r\n"),
-         {{0x00, 0x7F, 0xFF}}, 256, greyPalette(256, 1)},
-        {"1-bit of width 9", imageCallEps(9, 2, 1, "FF80\r\n0100\r\n"), {{0xFF, 0x80}, {0x01, 0x00}}, 2,
+        {"8-bit, nothing after the last digit decoded",
+         imageCallEps(3, 1, 8, "00 7F\r\nFF 12 34\r\nshowpage\r\n"),
+         {{0x00, 0x7F, 0xFF}},
+         256,
+         greyPalette(256, 1)},
+        {"1-bit of width 9",
+         imageCallEps(9, 2, 1, "FF80\r\n0100\r\n"),
+         {{0xFF, 0x80}, {0x01, 0x00}},
+         2,
          greyPalette(2, 255)},
-        {"4-bit of width 3", imageCallEps(3, 3, 4, "0F1E\r\n2D3C\r\n4B5A\r\n"), {{0x0F, 0x1E}, {0x2D, 0x3C}, {0x4B, 0x5A}},
-         16, greyPalette(16, 16)},
-        {"24-bit keeps the file's component order", imageCallEps(2, 1, 8, "010203040506\r\n", "false 3 colorimage"),
-         {{1, 2, 3, 4, 5, 6}}, 0, {}},
-        {"32-bit", imageCallEps(1, 2, 8, "01020304\r\n05060708\r\n", "false 4 colorimage"), {{1, 2, 3, 4}, {5, 6, 7, 8}},
-         0, {}},
+        {"4-bit of width 3",
+         imageCallEps(3, 3, 4, "0F1E\r\n2D3C\r\n4B5A\r\n"),
+         {{0x0F, 0x1E}, {0x2D, 0x3C}, {0x4B, 0x5A}},
+         16,
+         greyPalette(16, 16)},
+        {"24-bit keeps the file's component order",
+         imageCallEps(2, 1, 8, "010203040506\r\n", "false 3 colorimage"),
+         {{1, 2, 3, 4, 5, 6}},
+         0,
+         {}},
+        {"32-bit",
+         imageCallEps(1, 2, 8, "01020304\r\n05060708\r\n", "false 4 colorimage"),
+         {{1, 2, 3, 4}, {5, 6, 7, 8}},
+         0,
+         {}},
         {"lower-case digits", imageCallEps(2, 1, 8, "abcd\r\n"), {{0xAB, 0xCD}}, 256, greyPalette(256, 1)},
     };
     for (const LayoutCase& c : cases) {
@@ -97,7 +112,10 @@ TEST(HexRasterLoader, SetsTheBitmapFieldsAsTheHostAsks) {
         int32_t modeIn;
         int32_t modeOut;
         bool setUp;
-    } cases[] = {{0, 0, 0, true}, {0, 1, 1, true}, {0, 5, 0, true}, {kBitmapStorageReady, 5, 0, false},
+    } cases[] = {{0, 0, 0, true},
+                 {0, 1, 1, true},
+                 {0, 5, 0, true},
+                 {kBitmapStorageReady, 5, 0, false},
                  {kBitmapStorageReady, 1, 1, false}};
     for (const auto& c : cases) {
         LoadSetup setup;
@@ -278,10 +296,10 @@ TEST(HexRasterLoader, RefusesFilesAndRequestsItCannotServe) {
         {"no such file", "", kDefaultReadSize, ResultOpenError, false},
         {"read buffer of no bytes", imageCallEps(2, 1, 8, "0102\r\n"), 0, ResultBadFormat, false},
         {"binary header", magic, kDefaultReadSize, ResultBadFormat, false},
-        {"no image, the host's record without bits", epsWithLines({"%%Creator: test", "showpage"}),
-         kDefaultReadSize, ResultBadFormat, true},
-        {"not PostScript, the host's record without bits", std::string(64, 'x'), kDefaultReadSize,
+        {"no image, the host's record without bits", epsWithLines({"%%Creator: test", "showpage"}), kDefaultReadSize,
          ResultBadFormat, true},
+        {"not PostScript, the host's record without bits", std::string(64, 'x'), kDefaultReadSize, ResultBadFormat,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,11 +330,20 @@ TEST(HexRasterLoader, DecodesByTheRecordAFailedIdentificationLeaves) {
         {"not PostScript: from its 31st byte", std::string(30, 'x') + "0102\r\n", ResultSuccess, {{1, 2}}, 2},
         {"shorter than the first read", "0102", ResultReadError, {}, 2},
         {"an operand no entry defines: from behind the call",
-         epsWithLines({"w 1 8 [2 0 0 1 0 0] {x} image"}) + "0102\r\n", ResultSuccess, {{1, 2}}, 2},
-        {"bits of zero: with the width written", epsWithLines({"3 1 0 [3 0 0 1 0 0] {x} image"}) + "010203\r\n",
-         ResultSuccess, {{1, 2, 3}}, 3},
-        {"no image call: from the end of the file", epsWithLines({"%%Creator: test", "showpage"}), ResultReadError,
-         {}, 2},
+         epsWithLines({"w 1 8 [2 0 0 1 0 0] {x} image"}) + "0102\r\n",
+         ResultSuccess,
+         {{1, 2}},
+         2},
+        {"bits of zero: with the width written",
+         epsWithLines({"3 1 0 [3 0 0 1 0 0] {x} image"}) + "010203\r\n",
+         ResultSuccess,
+         {{1, 2, 3}},
+         3},
+        {"no image call: from the end of the file",
+         epsWithLines({"%%Creator: test", "showpage"}),
+         ResultReadError,
+         {},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,4 +51,3 @@ LoadRun loadBytes(const std::string& bytes, const LoadSetup& setup) {
     writeFileBytes(file.path(), bytes);
     return hostLoad(file.path(), setup);
 }
-

@@ -37,7 +37,7 @@ struct ReaderCase {
     const char* endWord;
     int32_t result;
     std::string text;
-    int32_t position;  // after the call, or kAnyPosition
+    int32_t position;      // after the call, or kAnyPosition
     const char* nextText;  // what a second call stores, or null
 };
 
@@ -59,9 +59,8 @@ const ReaderCase kReaderCases[] = {
     {"closing def inside a word", "/a 1 defx\r\n", "", 1, "/a 1 def", 8, "x"},
     {"name ending in def closes", "/mydef 5 def\r\n", "", 1, "/mydef", 6, " 5 def"},
     {"slash before a digit opens nothing", "/a 1/2 def\r\n", "", 1, "/a 1/2 def", 12, nullptr},
-    {"slashes of a comment stay open",
-     "%%Title: /tmp/x.eps\r\n/a 1 def\r\n/b 2 def\r\nq\r\n", "", -1, "%%Title: /tmp/x.eps /a 1 def /b 2 def q",
-     kAnyPosition, nullptr},
+    {"slashes of a comment stay open", "%%Title: /tmp/x.eps\r\n/a 1 def\r\n/b 2 def\r\nq\r\n", "", -1,
+     "%%Title: /tmp/x.eps /a 1 def /b 2 def q", kAnyPosition, nullptr},
     {"double slash stores one", "//name 1 def\r\n/z 2 def\r\nok\r\n", "", -1, "/name 1 def /z 2 def ok", kAnyPosition,
      nullptr},
     {"bare def in a body does not count", "/a {\r\n b 2 def\r\n} def\r\n", "", 1, "/a b 2 def def", 23, nullptr},
@@ -77,21 +76,21 @@ const ReaderCase kReaderCases[] = {
     {"blank at the start is stored", "\r\n  \r\n", "", -1, " ", kAnyPosition, nullptr},
     {"4998 letters", letters(4998) + "\r\n", "", 1, letters(4998), 5000, nullptr},
     {"4999 letters", letters(4999) + "\r\n", "", -1, letters(4999), 5000, nullptr},
-    {"definition of 4999 characters", "/" + letters(4994) + " def /b\r\n", "", 1, "/" + letters(4994) + " def",
-     4999, nullptr},
-    {"blank and slash past the limit", "/" + letters(4996) + " /b def\r\n", "", -1, "/" + letters(4996),
-     kAnyPosition, nullptr},
+    {"definition of 4999 characters", "/" + letters(4994) + " def /b\r\n", "", 1, "/" + letters(4994) + " def", 4999,
+     nullptr},
+    {"blank and slash past the limit", "/" + letters(4996) + " /b def\r\n", "", -1, "/" + letters(4996), kAnyPosition,
+     nullptr},
     {"end word closes", "/x 5 bd\r\n", "bd", 1, "/x 5 bd", 9, nullptr},
     {"end word after two blanks closes both", "/s /show bd\r\nq\r\n", "bd", 1, "/s /show bd", 13, "q"},
-    {"end word after three blanks closes one", "/w /x /y bd\r\nq def def\r\n", "bd", 1, "/w /x /y bd q def def",
-     24, nullptr},
+    {"end word after three blanks closes one", "/w /x /y bd\r\nq def def\r\n", "bd", 1, "/w /x /y bd q def def", 24,
+     nullptr},
     {"end word as a text ending", "/pics width string def\r\n", "s", 1, "/pics", 5, " width string def"},
     {"end word ending a name", "/bd 1 def\r\n", "bd", 1, "/bd", 3, " 1 def"},
     {"high byte after def continues", "/a 1 def\x80x\r\n", "", 1, "/a 1 def\x80x", 12, nullptr},
     // Inside braces "def" closes only for a slash read after the first character; the end word only at brace
     // depth 0; two inserted blanks close every open slash; "def" is tried before the end word.
-    {"brace depth below zero with the only slash first never closes", "/a } def\r\nq def\r\n", "", -1,
-     "/a def q def", 17, nullptr},
+    {"brace depth below zero with the only slash first never closes", "/a } def\r\nq def\r\n", "", -1, "/a def q def",
+     17, nullptr},
     {"def in braces closes for a later slash", "x /p {1 def} def\r\n", "", 1, "x /p 1 def", 11, " def"},
     {"end word waits for brace depth 0", "x /p {1 bd} bd\r\n", "bd", 1, "x /p 1 bd bd", 16, nullptr},
     {"two inserted blanks close three slashes", "//a /b bd\r\nq\r\n", "bd", 1, "/a /b bd", 11, "q"},
@@ -166,8 +165,8 @@ TEST(StatementReader, ReadsFromWhereverTheHandleWasMoved) {
         const char* statement;
         size_t positionAfter;
     } steps[] = {
-        {-1, "one", 5}, {int32_t(text.find("three")), "three", 24}, {0, "one", 5}, {-1, "/two 2 def", 17},
-        {int32_t(text.find("wo")), "wo 2 def", 17}, {-1, "three", 24},
+        {-1, "one", 5},         {int32_t(text.find("three")), "three", 24}, {0, "one", 5},
+        {-1, "/two 2 def", 17}, {int32_t(text.find("wo")), "wo 2 def", 17}, {-1, "three", 24},
     };
     for (const auto& step : steps) {
         if (step.seekTo >= 0) KernelSeek(file.handle(), step.seekTo, kSeekFromStart);

@@ -83,7 +83,10 @@ Scenario identifyScenario(const std::string& name, const std::string& path, int3
 Scenario loadScenario(const std::string& name, const std::string& path, uint32_t readBufferSize) {
     FltFileInfo described = {};
     EXPECT_EQ(hostIdentify(path, &described), ResultSuccess) << name;
-    return {name, [path, described, readBufferSize] { return Run{hostLoad(path, described, readBufferSize).result, 0, 0}; },
+    return {name,
+            [path, described, readBufferSize] {
+                return Run{hostLoad(path, described, readBufferSize).result, 0, 0};
+            },
             ResultSuccess};
 }
 
@@ -119,8 +122,8 @@ TEST(FailureInjection, EveryAllocationAndEveryWriteOfEveryEntryPoint) {
     }
     const TestImage image = patternImage(61, 4, 8, 7);
     for (int32_t rowOrder : {0, 2}) {
-        scenarios.push_back(saveScenario("save, row order " + std::to_string(rowOrder), files[size_t(next++)].path(),
-                                         image, rowOrder));
+        scenarios.push_back(
+            saveScenario("save, row order " + std::to_string(rowOrder), files[size_t(next++)].path(), image, rowOrder));
     }
     // A file the module wrote itself, read back.
     const TempFile& written = files[size_t(next++)];

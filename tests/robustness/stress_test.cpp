@@ -54,7 +54,8 @@ void exerciseOwnFiles(int thread, ThreadTally& tally) {
                   previewInfo.width == preview.width && previewInfo.height == preview.height,
               tally);
         const LoadOutcome previewLoaded = hostLoad(binary.path(), previewInfo);
-        bool previewRight = previewLoaded.result == ResultSuccess && int32_t(previewLoaded.rows.size()) == preview.height;
+        bool previewRight =
+            previewLoaded.result == ResultSuccess && int32_t(previewLoaded.rows.size()) == preview.height;
         for (int32_t r = 0; previewRight && r < preview.height; ++r) {
             previewRight = previewLoaded.rows[size_t(r)] == preview.row(r);
         }
@@ -76,8 +77,7 @@ TEST(Stress, ManyThreadsEachOnTheirOwnFiles) {
         operations += tally.operations;
         wrong += tally.wrong;
     }
-    std::cout << "stress: " << kThreads << " threads, " << operations << " operations, " << wrong
-              << " wrong results\n";
+    std::cout << "stress: " << kThreads << " threads, " << operations << " operations, " << wrong << " wrong results\n";
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(operations, kThreads * kRounds * 5);
     // Each thread's per-thread state went with the thread.

@@ -16,9 +16,7 @@ ModuleLibrary loadedModule;
 
 class ModuleEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        ASSERT_TRUE(loadModuleLibrary(programFolder() + "/ZPEPS80N.DLL", &loadedModule));
-    }
+    void SetUp() override { ASSERT_TRUE(loadModuleLibrary(programFolder() + "/ZPEPS80N.DLL", &loadedModule)); }
     void TearDown() override { unloadModuleLibrary(&loadedModule); }
 };
 
@@ -28,7 +26,9 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new ModuleEn
 
 const ModuleLibrary& moduleUnderTest() { return loadedModule; }
 
-int32_t hostIdentify(const std::string& path, FltFileInfo* info) { return describeFile(loadedModule, path.c_str(), info); }
+int32_t hostIdentify(const std::string& path, FltFileInfo* info) {
+    return describeFile(loadedModule, path.c_str(), info);
+}
 
 LoadOutcome hostLoad(const std::string& path, const FltFileInfo& described, uint32_t readBufferSize) {
     GivenDescription description(described);

@@ -79,9 +79,10 @@ std::string hexEpsFile(const TestImage& image, bool lowerCaseDigits, int lineDig
 
 std::string hexImageEps(int width, int height, int bits, int components, const std::vector<std::string>& hexLines) {
     const std::string w = std::to_string(width), h = std::to_string(height);
-    const std::string call =
-        imageCallLine(width, height, bits, components == 1 ? "image" : "false " + std::to_string(components) + " colorimage");
-    std::vector<std::string> lines = {kHeaderLine, "%%BoundingBox: 0 0 " + w + " " + h, "/picstr " + w + " string def", call};
+    const std::string call = imageCallLine(
+        width, height, bits, components == 1 ? "image" : "false " + std::to_string(components) + " colorimage");
+    std::vector<std::string> lines = {kHeaderLine, "%%BoundingBox: 0 0 " + w + " " + h, "/picstr " + w + " string def",
+                                      call};
     lines.insert(lines.end(), hexLines.begin(), hexLines.end());
     lines.push_back("showpage");
     return crlfLines(lines);

@@ -16,13 +16,13 @@ constexpr int32_t kFakeFormat = 999;
 struct FakeCompanionJournal {
     int32_t infoCalls;
     int32_t loadCalls;
-    const void* lastRequest;       // the record the module handed over
-    int32_t hooksDefaultInCall;    // KernelTestHooksAreDefault() during the last call
-    char firstBytes[8];            // read at the position the open or the seek to 0 left
-    int32_t sizeFromEnd;           // seek to 0 from the end
-    int32_t openedHandle;          // what KernelOpen gave in fltLoad
-    int32_t closeResult;           // KernelClose in fltLoad
-    int32_t readAfterClose;        // bytes read from the same handle after the close
+    const void* lastRequest;     // the record the module handed over
+    int32_t hooksDefaultInCall;  // KernelTestHooksAreDefault() during the last call
+    char firstBytes[8];          // read at the position the open or the seek to 0 left
+    int32_t sizeFromEnd;         // seek to 0 from the end
+    int32_t openedHandle;        // what KernelOpen gave in fltLoad
+    int32_t closeResult;         // KernelClose in fltLoad
+    int32_t readAfterClose;      // bytes read from the same handle after the close
 };
 
 using FakeJournalEntry = FakeCompanionJournal*(FLT_CALL*)();

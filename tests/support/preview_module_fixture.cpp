@@ -22,8 +22,7 @@ int32_t FLT_CALL describesAPreview(const char*, FltFileInfo* info) {
     return 1;
 }
 
-int32_t FLT_CALL collectRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t, int32_t, int32_t,
-                            HostWord) {
+int32_t FLT_CALL collectRow(HostWord userData, FltBitmap* bitmap, uint8_t* row, int32_t, int32_t, int32_t, HostWord) {
     auto* outcome = reinterpret_cast<LoadOutcome*>(userData);
     outcome->rows.append(reinterpret_cast<const char*>(row), size_t(bitmap->width));
     ++outcome->rowCount;
@@ -65,8 +64,7 @@ InfoOutcome hostIdentify(const ModuleLibrary& library, const std::string& path) 
     return outcome;
 }
 
-LoadOutcome hostLoad(const ModuleLibrary& library, const std::string& path, int32_t width,
-                     FltLoadRequest* request) {
+LoadOutcome hostLoad(const ModuleLibrary& library, const std::string& path, int32_t width, FltLoadRequest* request) {
     LoadOutcome outcome = {};
     FltBitmap bitmap = {};
     FltLoadRequest ownRequest = {};

@@ -57,17 +57,17 @@ std::string uncompressedTiff(const TestImage& image) {
     for (int i = 0; i < 3; ++i) appendLittle16(&tiff, 8);
     appendLittle16(&tiff, 0);
     appendTiffDirectory(&tiff, {
-                            {256, 4, 1, uint32_t(image.width)},
-                            {257, 4, 1, uint32_t(image.height)},
-                            {258, 3, rgb ? 3u : 1u, rgb ? bitsOffset : uint32_t(image.bitsPerPixel)},
-                            {259, 3, 1, 1},              // no compression
-                            {262, 3, 1, rgb ? 2u : 1u},  // RGB, or black is zero
-                            {273, 4, 1, stripOffset},
-                            {277, 3, 1, rgb ? 3u : 1u},
-                            {278, 4, 1, uint32_t(image.height)},
-                            {279, 4, 1, stripBytes},
-                            {284, 3, 1, 1},  // samples interleaved
-                        });
+                                   {256, 4, 1, uint32_t(image.width)},
+                                   {257, 4, 1, uint32_t(image.height)},
+                                   {258, 3, rgb ? 3u : 1u, rgb ? bitsOffset : uint32_t(image.bitsPerPixel)},
+                                   {259, 3, 1, 1},              // no compression
+                                   {262, 3, 1, rgb ? 2u : 1u},  // RGB, or black is zero
+                                   {273, 4, 1, stripOffset},
+                                   {277, 3, 1, rgb ? 3u : 1u},
+                                   {278, 4, 1, uint32_t(image.height)},
+                                   {279, 4, 1, stripBytes},
+                                   {284, 3, 1, 1},  // samples interleaved
+                               });
     return tiff;
 }
 
@@ -90,16 +90,16 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
     appendLittle16(&out, 42);
     appendLittle32(&out, 8);
     appendTiffDirectory(&out, {
-                           {256, 4, 1, tiff.width},
-                           {257, 4, 1, tiff.height},
-                           {258, 3, 1, tiff.bitsPerSample},
-                           {259, 3, 1, tiff.compression},
-                           {262, 3, 1, tiff.photometric},
-                           {273, 4, rows, rows == 1 ? dataAt : offsetsAt},
-                           {277, 3, 1, 1},
-                           {278, 4, 1, tiff.rowsPerStrip},
-                           {279, 4, rows, rows == 1 ? uint32_t(strips[0].size()) : countsAt},
-                       });
+                                  {256, 4, 1, tiff.width},
+                                  {257, 4, 1, tiff.height},
+                                  {258, 3, 1, tiff.bitsPerSample},
+                                  {259, 3, 1, tiff.compression},
+                                  {262, 3, 1, tiff.photometric},
+                                  {273, 4, rows, rows == 1 ? dataAt : offsetsAt},
+                                  {277, 3, 1, 1},
+                                  {278, 4, 1, tiff.rowsPerStrip},
+                                  {279, 4, rows, rows == 1 ? uint32_t(strips[0].size()) : countsAt},
+                              });
     uint32_t at = dataAt;
     for (const std::string& strip : strips) {
         appendLittle32(&out, at);
@@ -110,8 +110,7 @@ std::string tinyTiffBytes(const TinyTiff& tiff) {
     return out;
 }
 
-std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height,
-                     const std::string& pixels) {
+std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height, const std::string& pixels) {
     std::string data = "FAKETIFF";
     appendLittle32(&data, uint32_t(infoResult));
     appendLittle32(&data, uint32_t(loadResult));

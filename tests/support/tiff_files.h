@@ -44,5 +44,4 @@ void appendTiffDirectory(std::string* out, const std::vector<TiffEntry>& entries
 
 // The fake companion's data for the given results and pixels (width x height bytes): the 8 bytes
 // "FAKETIFF", then little-endian 32-bit words infoResult, loadResult, width and height, then the pixels.
-std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height,
-                     const std::string& pixels);
+std::string fakeTiff(int32_t infoResult, int32_t loadResult, int32_t width, int32_t height, const std::string& pixels);

@@ -49,9 +49,7 @@ namespace {
 
 constexpr size_t kLargeBlock = size_t(1) << 20;
 
-std::string regressionCase(const char* name) {
-    return std::string(ZP_FUZZ_REGRESSIONS) + "/fuzz_load_preview/" + name;
-}
+std::string regressionCase(const char* name) { return std::string(ZP_FUZZ_REGRESSIONS) + "/fuzz_load_preview/" + name; }
 
 // A binary-header EPS whose TIFF declares a 1-bit row of half a billion pixels in one strip of a few
 // PackBits bytes: the row alone would take 63 MB, and a row buffer four bytes a pixel 2 GB.

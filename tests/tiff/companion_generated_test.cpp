@@ -35,10 +35,14 @@ const GeneratedCase kGeneratedCases[] = {
     // tiffcp, not pnmtotiff -lsb2msb, which marks the fill order without reversing the bits.
     {"bilevel low bit first", "pgmnoise -randomseed=17 61 37 | pgmtopbm -threshold", "", 1, "-f lsb2msb"},
     {"grey 4-bit", "pgmnoise -randomseed=10 -maxval=15 61 37", "", 4},
-    {"rgb", "pgmnoise -randomseed=11 61 37 > $W.r; pgmnoise -randomseed=12 61 37 > $W.g; "
-            "pgmnoise -randomseed=13 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b", "-truecolor", 24},
-    {"palette", "pgmnoise -randomseed=14 -maxval=1 61 37 > $W.r; pgmnoise -randomseed=15 -maxval=1 61 37 > $W.g; "
-                "pgmnoise -randomseed=16 -maxval=1 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b | pnmdepth 255", "", 8},
+    {"rgb",
+     "pgmnoise -randomseed=11 61 37 > $W.r; pgmnoise -randomseed=12 61 37 > $W.g; "
+     "pgmnoise -randomseed=13 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b",
+     "-truecolor", 24},
+    {"palette",
+     "pgmnoise -randomseed=14 -maxval=1 61 37 > $W.r; pgmnoise -randomseed=15 -maxval=1 61 37 > $W.g; "
+     "pgmnoise -randomseed=16 -maxval=1 61 37 > $W.b; rgb3toppm $W.r $W.g $W.b | pnmdepth 255",
+     "", 8},
 };
 
 // ":2" adds the horizontal differencing predictor.

@@ -58,8 +58,7 @@ int32_t describeFile(const std::string& path, FltFileInfo* info, bool* handleLef
     return result;
 }
 
-LoadedImage hostLoad(const std::string& path, int32_t rowBytes, const LoadOptions& options,
-                     CompanionLoadEntry entry) {
+LoadedImage hostLoad(const std::string& path, int32_t rowBytes, const LoadOptions& options, CompanionLoadEntry entry) {
     LoadedImage loaded;
     loaded.rowBytes = rowBytes;
     RowRecorder recorder{&loaded, options.stopAtRow};

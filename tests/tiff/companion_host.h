@@ -29,16 +29,16 @@ struct DeliveredRow {
 };
 
 struct LoadOptions {
-    int32_t stopAtRow = -1;           // the row callback answers 0 at this row
-    uint32_t bitmapFlags = 0;         // FltBitmap.flags on entry
-    int32_t presetPaletteCount = 0;   // FltBitmap.paletteCount on entry
+    int32_t stopAtRow = -1;          // the row callback answers 0 at this row
+    uint32_t bitmapFlags = 0;        // FltBitmap.flags on entry
+    int32_t presetPaletteCount = 0;  // FltBitmap.paletteCount on entry
 };
 
 struct LoadedImage {
     int32_t result = 0;
     int32_t rowBytes = 0;  // bytes of each row the host keeps, from the file's description
     std::vector<DeliveredRow> rows;
-    FltBitmap bitmap{};    // as the load left it; storage and palette already released
+    FltBitmap bitmap{};            // as the load left it; storage and palette already released
     bool bitmapSetUp = false;      // the kernel gave the bitmap storage during the load
     std::vector<uint8_t> palette;  // the palette's entries, blue, green, red, 0 each
 };

@@ -45,8 +45,12 @@ int32_t FLT_CALL windowClose(int32_t) { return 0; }
 // The window's hooks in place for one scope.
 struct WindowHooks {
     WindowHooks(int32_t handle, int32_t offset, int32_t length) {
-        window = Window{handle, offset, length, reinterpret_cast<void*>(windowOpen),
-                        reinterpret_cast<void*>(windowSeek), reinterpret_cast<void*>(windowClose)};
+        window = Window{handle,
+                        offset,
+                        length,
+                        reinterpret_cast<void*>(windowOpen),
+                        reinterpret_cast<void*>(windowSeek),
+                        reinterpret_cast<void*>(windowClose)};
         KernelSwapIoHooks(&window.open, nullptr, nullptr, &window.seek, &window.close);
     }
     ~WindowHooks() { KernelSwapIoHooks(&window.open, nullptr, nullptr, &window.seek, &window.close); }

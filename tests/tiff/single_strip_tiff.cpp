@@ -17,12 +17,12 @@ struct Layout {
 
 Layout layoutOf(StripKind kind) {
     switch (kind) {
-    case StripKind::Grey8: return {1, 1, 8, false};
-    case StripKind::Grey16: return {1, 1, 16, false};
-    case StripKind::Rgb8: return {2, 3, 8, false};
-    case StripKind::Rgba8: return {2, 4, 8, true};
-    case StripKind::Cmyk8: return {5, 4, 8, false};
-    case StripKind::None: break;
+        case StripKind::Grey8: return {1, 1, 8, false};
+        case StripKind::Grey16: return {1, 1, 16, false};
+        case StripKind::Rgb8: return {2, 3, 8, false};
+        case StripKind::Rgba8: return {2, 4, 8, true};
+        case StripKind::Cmyk8: return {5, 4, 8, false};
+        case StripKind::None: break;
     }
     return {0, 0, 0, false};
 }
@@ -37,18 +37,18 @@ uint16_t sourceSample(const PnmSamples& source, uint32_t x, uint32_t y, int32_t 
 void appendPixel(StripKind kind, const PnmSamples& colour, const PnmSamples& grey, uint32_t x, uint32_t y,
                  std::string* strip) {
     switch (kind) {
-    case StripKind::Grey8: strip->push_back(char(sourceSample(colour, x, y, 0))); return;
-    case StripKind::Grey16: appendLittle16(strip, sourceSample(colour, x, y, 0)); return;
-    case StripKind::Rgb8:
-    case StripKind::Rgba8:
-        for (int32_t c = 0; c < 3; ++c) strip->push_back(char(sourceSample(colour, x, y, c)));
-        if (kind == StripKind::Rgba8) strip->push_back(char(sourceSample(grey, x, y, 0)));
-        return;
-    case StripKind::Cmyk8:
-        for (int32_t c = 0; c < 3; ++c) strip->push_back(char(255 - sourceSample(colour, x, y, c)));
-        strip->push_back('\0');
-        return;
-    case StripKind::None: return;
+        case StripKind::Grey8: strip->push_back(char(sourceSample(colour, x, y, 0))); return;
+        case StripKind::Grey16: appendLittle16(strip, sourceSample(colour, x, y, 0)); return;
+        case StripKind::Rgb8:
+        case StripKind::Rgba8:
+            for (int32_t c = 0; c < 3; ++c) strip->push_back(char(sourceSample(colour, x, y, c)));
+            if (kind == StripKind::Rgba8) strip->push_back(char(sourceSample(grey, x, y, 0)));
+            return;
+        case StripKind::Cmyk8:
+            for (int32_t c = 0; c < 3; ++c) strip->push_back(char(255 - sourceSample(colour, x, y, c)));
+            strip->push_back('\0');
+            return;
+        case StripKind::None: return;
     }
 }
 
@@ -101,7 +101,8 @@ TestImage tiledImage(const TestImage& image, uint32_t width, uint32_t height) {
     tiled.rows.reserve(size_t(width) * height * 3);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const size_t at = (size_t(y % uint32_t(image.height)) * size_t(image.width) + x % uint32_t(image.width)) * 3;
+            const size_t at =
+                (size_t(y % uint32_t(image.height)) * size_t(image.width) + x % uint32_t(image.width)) * 3;
             tiled.rows.insert(tiled.rows.end(), image.rows.begin() + long(at), image.rows.begin() + long(at) + 3);
         }
     return tiled;

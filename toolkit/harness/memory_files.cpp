@@ -11,9 +11,7 @@ constexpr int32_t kFirstHandle = 1 << 20;
 
 thread_local MemoryFiles* currentFiles = nullptr;
 
-int32_t FLT_CALL openHook(const char* name, int32_t openFlags, int32_t) {
-    return currentFiles->open(name, openFlags);
-}
+int32_t FLT_CALL openHook(const char* name, int32_t openFlags, int32_t) { return currentFiles->open(name, openFlags); }
 int32_t FLT_CALL readHook(int32_t handle, void* buffer, uint32_t count) {
     return currentFiles->read(handle, buffer, count);
 }

@@ -34,8 +34,7 @@ int32_t FLT_CALL fetchMemoryRow(FltBitmap*, FltBitmap* converted, uint8_t* rowBu
     return view->fillRow(rowIndex, rowBuffer);
 }
 
-int32_t FLT_CALL releaseMemoryView(FltBitmap*, FltBitmap** converted, uint32_t*, uint8_t** rowBuffer,
-                                   HostWord* state) {
+int32_t FLT_CALL releaseMemoryView(FltBitmap*, FltBitmap** converted, uint32_t*, uint8_t** rowBuffer, HostWord* state) {
     // A release without a prepare finds no view in the state.
     if (*state != 0) ++reinterpret_cast<MemoryGreyView*>(*state)->releases;
     *converted = nullptr;

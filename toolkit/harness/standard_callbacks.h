@@ -29,9 +29,9 @@ int32_t FLT_CALL describeAsGiven(const char* fileName, FltFileInfo* info);
 
 // The rows of a load. keepRow takes userData as a KeptRows.
 struct KeptRows {
-    int64_t bytesPerRow = 0;  // bytes of each row that are read: the row as the description gives it
-    bool keepBytes = true;    // false: the rows are only counted and summed into checksum
-    int32_t stopAtRow = -1;   // the callback for this row index answers 0, which stops the load
+    int64_t bytesPerRow = 0;     // bytes of each row that are read: the row as the description gives it
+    bool keepBytes = true;       // false: the rows are only counted and summed into checksum
+    int32_t stopAtRow = -1;      // the callback for this row index answers 0, which stops the load
     int64_t stopAfterBytes = 0;  // above 0: the first row that brings the total past this answers 0
 
     int64_t rowsSeen = 0;

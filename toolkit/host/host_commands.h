@@ -47,10 +47,10 @@ int runSaveCommand(const HostContext& context, const std::string& inputFile, con
 
 // load -o DIR or save -o DIR over many inputs.
 struct BatchCommand {
-    bool load = true;            // load (EPS to images) or save (images to EPS)
-    std::string folder;          // where every output goes
-    std::string format;          // load's --format; empty for PNG
-    size_t threads = 1;          // files converted at once
+    bool load = true;    // load (EPS to images) or save (images to EPS)
+    std::string folder;  // where every output goes
+    std::string format;  // load's --format; empty for PNG
+    size_t threads = 1;  // files converted at once
     std::vector<std::string> inputs;
 };
 // Converts every input into the folder, each output named after its input's base name; duplicate

@@ -38,4 +38,3 @@ std::unique_ptr<ImageReader> startedReader(std::unique_ptr<Reader> reader, std::
 // Opens a PGM/PPM, PNG or TIFF file, chosen by its first bytes; null with a message in *error when the
 // file cannot be read or is of another kind.
 std::unique_ptr<ImageReader> openImageReader(const std::string& path, std::string* error);
-

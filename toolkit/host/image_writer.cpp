@@ -24,12 +24,8 @@ bool formatByName(const std::string& word, OutputFormat* format) {
         const char* word;
         OutputFormat format;
     } kFormats[] = {
-        {"pgm", OutputFormat::Pgm},
-        {"ppm", OutputFormat::Ppm},
-        {"pnm", OutputFormat::Pnm},
-        {"png", OutputFormat::Png},
-        {"tif", OutputFormat::Tiff},
-        {"tiff", OutputFormat::Tiff},
+        {"pgm", OutputFormat::Pgm}, {"ppm", OutputFormat::Ppm},  {"pnm", OutputFormat::Pnm},
+        {"png", OutputFormat::Png}, {"tif", OutputFormat::Tiff}, {"tiff", OutputFormat::Tiff},
     };
     for (const auto& known : kFormats) {
         if (word == known.word) {
@@ -57,8 +53,8 @@ bool chooseOutputFormat(const std::string& name, const std::string& requested, b
         *format = OutputFormat::Pnm;
         return true;
     }
-    *error = std::string("unsupported output format (the name must end in ") + extensions +
-             ", or --format must name one)";
+    *error =
+        std::string("unsupported output format (the name must end in ") + extensions + ", or --format must name one)";
     return false;
 }
 

@@ -14,7 +14,8 @@ namespace {
 const char* formatName(const FltFileInfo& info) {
     switch (info.format) {
         case FormatEpsRaster:
-            return std::strcmp(info.compression, "None") == 0 ? "EPS with hexadecimal image" : "EPS with PostScript image";
+            return std::strcmp(info.compression, "None") == 0 ? "EPS with hexadecimal image"
+                                                              : "EPS with PostScript image";
         case FormatEpsPreview: return "EPS with TIFF preview";
         default: return "unknown format";
     }
@@ -37,9 +38,9 @@ bool describeOne(const HostContext& context, const std::string& file) {
         // A size that would wrap around is no size at all: it is not printed as if it were one.
         const std::string size =
             imageSizeFits(info) ? std::to_string(paddedImageBytes(info)) + " bytes" : kSizeBeyond32Bits;
-        *context.out << file << ": format " << info.format << " (" << formatName(info) << "), " << info.width
-                     << " x " << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size
-                     << ", compression " << info.compression << "\n";
+        *context.out << file << ": format " << info.format << " (" << formatName(info) << "), " << info.width << " x "
+                     << info.height << ", " << info.bitsPerPixel << " bits per pixel, " << size << ", compression "
+                     << info.compression << "\n";
         return true;
     }
     if (result == ResultNotRecognized) {

@@ -31,7 +31,8 @@ std::string loadFailure(const HostContext& context, const LoadSession& session, 
     if (!writer.error().empty()) return output + ": " + writer.error();
     const std::string& name = input.name;
     if (!session.error.empty()) return name + ": " + session.error;
-    if (session.describeResult != ResultSuccess) return name + ": " + tellInfoRefusal(input.path, session.describeResult, context.module->wider);
+    if (session.describeResult != ResultSuccess)
+        return name + ": " + tellInfoRefusal(input.path, session.describeResult, context.module->wider);
     return name + ": " + describeRefusal(explainLoadRefusal(*context.module, input.path, session.info, result), result);
 }
 
@@ -59,7 +60,8 @@ int runLoadCommand(const HostContext& context, const std::string& epsFile, const
     FltFileInfo probe = {};
     forgetSystemError();
     const int32_t described = describeFile(*context.module, input.path.c_str(), &probe);
-    if (described != ResultSuccess) return failCommand(context, epsFile + ": " + tellInfoRefusal(input.path, described, context.module->wider));
+    if (described != ResultSuccess)
+        return failCommand(context, epsFile + ": " + tellInfoRefusal(input.path, described, context.module->wider));
 
     const PathFacts outputFacts = examineOutput(outputFile);
     error = outputRefusal(outputFile, outputFacts, input.facts);

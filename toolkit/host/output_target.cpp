@@ -64,9 +64,8 @@ int descriptorNamed(const std::string& path) {
     if (::realpath(path.substr(0, slash + 1).c_str(), folder) == nullptr) return -1;
     const std::string process = "/proc/" + std::to_string(::getpid());
     const std::string real = folder;
-    const bool ownFolder = real == process + "/fd" ||
-                           (real.rfind(process + "/task/", 0) == 0 && real.size() > 3 &&
-                            real.compare(real.size() - 3, 3, "/fd") == 0);
+    const bool ownFolder = real == process + "/fd" || (real.rfind(process + "/task/", 0) == 0 && real.size() > 3 &&
+                                                       real.compare(real.size() - 3, 3, "/fd") == 0);
     return ownFolder ? std::atoi(last.c_str()) : -1;
 }
 

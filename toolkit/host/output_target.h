@@ -1,8 +1,8 @@
 // Where a command's result goes, handled so that no file is ever lost: a regular output (or a new one)
 // is written to a temporary file in its own folder and renamed over the old one only when the run
 // succeeded; a device, a FIFO, a socket, standard output ("-") or a name of one of the process's own
-// descriptors (/dev/stdout) is opened for writing only and never renamed over, truncated or removed. A plain record with free functions, so that one program may
-// handle many outputs, on many threads.
+// descriptors (/dev/stdout) is opened for writing only and never renamed over, truncated or removed. A plain record
+// with free functions, so that one program may handle many outputs, on many threads.
 #pragma once
 
 #include <cstdint>

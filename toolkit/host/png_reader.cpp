@@ -89,7 +89,6 @@ private:
         return true;
     }
 
-
     std::FILE* file_;
     png_structp png_ = nullptr;
     png_infop pngInfo_ = nullptr;

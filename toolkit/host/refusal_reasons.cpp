@@ -71,8 +71,8 @@ bool readPreviewLayout(const std::string& path, const TiffWindow& window, Stated
     const int32_t handle = KernelOpen(path.c_str(), kOpenBinary | kOpenReadOnly, kPermissionRead);
     if (handle < 0) return false;
     KernelStream section;
-    const bool read = openKernelSection(handle, window.offset, window.length, &section) &&
-                      readStatedLayout(&section, layout);
+    const bool read =
+        openKernelSection(handle, window.offset, window.length, &section) && readStatedLayout(&section, layout);
     KernelClose(handle);
     return read;
 }
@@ -105,7 +105,8 @@ std::string explainByHeader(const std::string& path, bool wider) {
     file.read(reinterpret_cast<char*>(header), sizeof header);
     const size_t got = size_t(file.gcount());
     if (got == sizeof header && hasBinaryMagic(header)) return explainPreview(file, path, header);
-    if (got >= 4 && std::memcmp(header, kPostScriptSignature, sizeof kPostScriptSignature) == 0) return wider ? kNotWithoutRunning : kNoHexImage;
+    if (got >= 4 && std::memcmp(header, kPostScriptSignature, sizeof kPostScriptSignature) == 0)
+        return wider ? kNotWithoutRunning : kNoHexImage;
     return "";
 }
 

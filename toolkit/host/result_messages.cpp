@@ -40,8 +40,8 @@ std::string describeResult(int32_t result) {
 
 std::string describeResultAndReason(int32_t result) {
     std::string message = describeResult(result);
-    const bool aboutTheSystem = result == ResultOpenError || result == ResultCreateError ||
-                                result == ResultReadError || result == ResultWriteError;
+    const bool aboutTheSystem = result == ResultOpenError || result == ResultCreateError || result == ResultReadError ||
+                                result == ResultWriteError;
     const int32_t code = KernelLastSystemError();
     if (aboutTheSystem && code != 0) message += ": " + systemErrorText(code);
     return message;

@@ -6,11 +6,11 @@
 #include <string>
 
 enum class PathKind {
-    Missing,    // nothing by that name (yet)
-    Regular,    // a plain file on a disk
+    Missing,  // nothing by that name (yet)
+    Regular,  // a plain file on a disk
     Directory,
-    Special,    // a character or block device, a FIFO, a socket, the terminal, the null device
-    Unknown,    // the system would not say (no permission to look, say)
+    Special,  // a character or block device, a FIFO, a socket, the terminal, the null device
+    Unknown,  // the system would not say (no permission to look, say)
 };
 
 struct PathFacts {

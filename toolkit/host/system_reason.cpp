@@ -28,8 +28,8 @@ std::string systemErrorText(int32_t code) {
                                         DWORD(code), 0, text, sizeof text, nullptr);
     std::string message(text, length);
     // The system's texts end in a full stop and a line end; ours go on after them.
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.' ||
-                                message.back() == ' '))
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == '.' || message.back() == ' '))
         message.pop_back();
     if (message.empty()) message = "Windows error " + std::to_string(code);
     return message;

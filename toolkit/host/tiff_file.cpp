@@ -96,8 +96,8 @@ TIFF* openTiffOverFile(TiffFile* file, const char* mode, std::string* error) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxTiffAllocation));
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, error);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("image", mode, file, readFile, writeFile, seekFile, keepFileOpen, fileSize,
-                                   mapView, unmapView, options);
+    TIFF* tiff = TIFFClientOpenExt("image", mode, file, readFile, writeFile, seekFile, keepFileOpen, fileSize, mapView,
+                                   unmapView, options);
     TIFFOpenOptionsFree(options);
     return tiff;
 }

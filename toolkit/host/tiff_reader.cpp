@@ -59,8 +59,7 @@ public:
     bool readRow(uint8_t* samples) override {
         if (next_ >= uint32_t(height_)) return fail("the image has no more rows");
         if (layout_ == RowLayout::Rgba) return readRgbaRow(samples);
-        if (TIFFReadScanline(tiff_, row_.data(), next_, 0) < 0)
-            return failUnlessTold("damaged TIFF file");
+        if (TIFFReadScanline(tiff_, row_.data(), next_, 0) < 0) return failUnlessTold("damaged TIFF file");
         ++next_;
         // Every few megabytes of rows the file's pages go back, so that a large strip is never held.
         decodedSinceRelease_ += row_.size();
@@ -127,8 +126,10 @@ private:
         channels_ = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ? 1 : 3;
         // A band is as tall as the file's tiles or strips, so that each is decoded once.
         uint32_t band = 0;
-        if (TIFFIsTiled(tiff_)) TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &band);
-        else TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &band);
+        if (TIFFIsTiled(tiff_))
+            TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &band);
+        else
+            TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &band);
         bandRows_ = band == 0 || band > uint32_t(height_) ? uint32_t(height_) : band;
         if (uint64_t(bandRows_) * uint64_t(width_) * 4 > kMaxBandBytes)
             return fail("unsupported TIFF layout: its strips or tiles are too large to convert");

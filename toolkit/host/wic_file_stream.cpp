@@ -47,9 +47,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
         int whence = SEEK_SET;
-        if (origin == STREAM_SEEK_CUR) whence = SEEK_CUR;
-        else if (origin == STREAM_SEEK_END) whence = SEEK_END;
-        else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+        if (origin == STREAM_SEEK_CUR)
+            whence = SEEK_CUR;
+        else if (origin == STREAM_SEEK_END)
+            whence = SEEK_END;
+        else if (origin != STREAM_SEEK_SET)
+            return STG_E_INVALIDFUNCTION;
         if (_fseeki64(file_, move.QuadPart, whence) != 0) return STG_E_INVALIDFUNCTION;
         const __int64 now = _ftelli64(file_);
         if (now < 0) return STG_E_INVALIDFUNCTION;

@@ -16,7 +16,7 @@
 namespace {
 
 const GUID* const kGreyFormats[] = {
-    &GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray, &GUID_WICPixelFormat4bppGray,
+    &GUID_WICPixelFormatBlackWhite, &GUID_WICPixelFormat2bppGray,  &GUID_WICPixelFormat4bppGray,
     &GUID_WICPixelFormat8bppGray,   &GUID_WICPixelFormat16bppGray,
 };
 const GUID* const kIndexedFormats[] = {
@@ -145,7 +145,8 @@ private:
         std::rewind(file_);
         if (got < sizeof start || start[0] != 0x89 || std::memcmp(start + 12, "IHDR", 4) != 0) return true;
         const auto big = [&](int at) {
-            return uint64_t(start[at]) << 24 | uint64_t(start[at + 1]) << 16 | uint64_t(start[at + 2]) << 8 | start[at + 3];
+            return uint64_t(start[at]) << 24 | uint64_t(start[at + 1]) << 16 | uint64_t(start[at + 2]) << 8 |
+                   start[at + 3];
         };
         static const uint64_t kChannelsOfColourType[] = {1, 0, 3, 1, 4, 0, 4};
         const uint64_t channels = start[25] < 7 ? kChannelsOfColourType[start[25]] : 0;

@@ -19,8 +19,7 @@ struct Palette {
 
 }  // namespace
 
-extern "C" int32_t FLT_CALL KernelInitBitmap(FltBitmap* bitmap, int32_t width, int32_t height,
-                                             int32_t bitsPerPixel) {
+extern "C" int32_t FLT_CALL KernelInitBitmap(FltBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {
     if (bitmap == nullptr || width < 0 || height < 0 || bitsPerPixel < 1 || bitsPerPixel > 32) return -1;
     const uint64_t stride = (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4;
     const uint64_t bytes = stride * uint64_t(height);

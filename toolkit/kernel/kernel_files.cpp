@@ -263,9 +263,8 @@ thread_local IoHooks currentHooks = kDefaultHooks;
 std::atomic<int32_t> threadsWithOwnHooks{0};
 
 bool areDefault(const IoHooks& hooks) {
-    return hooks.open == kDefaultHooks.open && hooks.read == kDefaultHooks.read &&
-           hooks.write == kDefaultHooks.write && hooks.seek == kDefaultHooks.seek &&
-           hooks.close == kDefaultHooks.close;
+    return hooks.open == kDefaultHooks.open && hooks.read == kDefaultHooks.read && hooks.write == kDefaultHooks.write &&
+           hooks.seek == kDefaultHooks.seek && hooks.close == kDefaultHooks.close;
 }
 
 const IoHooks& callingThreadHooks() {
@@ -299,7 +298,8 @@ namespace {
 __attribute__((noinline)) int32_t writeThroughHooks(int32_t handle, const void* buffer, uint32_t count) {
     KernelCounters& counters = kernelCounters();
     const KernelWriteHook write = callingThreadHooks().write;
-    if (!countFrequentAndCheck(counters.writes, counters.shortWriteAt) || count == 0) return write(handle, buffer, count);
+    if (!countFrequentAndCheck(counters.writes, counters.shortWriteAt) || count == 0)
+        return write(handle, buffer, count);
     // The armed short write stores one byte fewer and, unless a test turned that off, leaves the handle
     // in error, as a full disk does.
     const int32_t stored = write(handle, buffer, count - 1);
@@ -336,9 +336,7 @@ extern "C" int32_t FLT_CALL KernelSeek(int32_t handle, int32_t offset, int32_t o
     return callingThreadHooks().seek(handle, offset, origin);
 }
 
-extern "C" int32_t FLT_CALL KernelClose(int32_t handle) {
-    return callingThreadHooks().close(handle);
-}
+extern "C" int32_t FLT_CALL KernelClose(int32_t handle) { return callingThreadHooks().close(handle); }
 
 extern "C" int32_t FLT_CALL KernelSwapIoHooks(void** open, void** read, void** write, void** seek, void** close) {
     const bool wereDefault = areDefault(currentHooks);
@@ -353,6 +351,4 @@ extern "C" int32_t FLT_CALL KernelSwapIoHooks(void** open, void** read, void** w
     return 1;
 }
 
-extern "C" int32_t FLT_CALL KernelTestHooksAreDefault(void) {
-    return areDefault(currentHooks) ? 1 : 0;
-}
+extern "C" int32_t FLT_CALL KernelTestHooksAreDefault(void) { return areDefault(currentHooks) ? 1 : 0; }

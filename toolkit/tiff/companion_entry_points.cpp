@@ -71,8 +71,8 @@ int32_t deliverRows(const FltLoadRequest* request, TiffDecoder* decoder, const D
     const uint64_t decodedBytes = decodedRowBytes(layout, width);
     const uint32_t delivered = rowBytes(image.width, image.bitsPerPixel);
     const FltBitmap& bitmap = *request->bitmap;
-    const int32_t hostBits = bitmap.bitsPerPixel > image.bitsPerPixel && bitmap.bitsPerPixel <= 32
-                                 ? bitmap.bitsPerPixel : image.bitsPerPixel;
+    const int32_t hostBits = bitmap.bitsPerPixel > image.bitsPerPixel && bitmap.bitsPerPixel <= 32 ? bitmap.bitsPerPixel
+                                                                                                   : image.bitsPerPixel;
     const uint64_t hostBytes = bitmap.width > 0 ? rowBytes(bitmap.width, hostBits) : 0;
     const uint64_t bufferBytes = hostBytes > delivered ? hostBytes : delivered;
     if (bufferBytes > SIZE_MAX || decodedBytes > SIZE_MAX) return ResultNoMemory;

@@ -27,11 +27,11 @@ void putPacked(uint8_t* out, uint32_t index, uint32_t bits, uint32_t value) {
 
 uint32_t toEightBits(uint32_t value, uint32_t bits) {
     switch (bits) {
-    case 1: return value * 255;
-    case 2: return value * 85;
-    case 4: return value * 17;
-    case 8: return value;
-    default: return (value * 255 + 32767) / 65535;
+        case 1: return value * 255;
+        case 2: return value * 85;
+        case 4: return value * 17;
+        case 8: return value;
+        default: return (value * 255 + 32767) / 65535;
     }
 }
 

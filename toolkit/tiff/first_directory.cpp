@@ -34,10 +34,10 @@ constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kTypeLong = 4;
 
 // The tags the companion reads, each as its entry's 12 bytes.
-const uint16_t kWantedTags[] = {kImageWidth,   kImageLength,   kBitsPerSample,   kCompression,  kPhotometric,
-                                kFillOrder,    kStripOffsets,  kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
-                                kPlanarConfig, kPredictor,     kColourMap,       kTileWidth,    kTileLength,
-                                kTileOffsets,  kTileByteCounts, kInkSet,         kExtraSamples, kJpegTables};
+const uint16_t kWantedTags[] = {kImageWidth,   kImageLength,    kBitsPerSample,   kCompression,  kPhotometric,
+                                kFillOrder,    kStripOffsets,   kSamplesPerPixel, kRowsPerStrip, kStripByteCounts,
+                                kPlanarConfig, kPredictor,      kColourMap,       kTileWidth,    kTileLength,
+                                kTileOffsets,  kTileByteCounts, kInkSet,          kExtraSamples, kJpegTables};
 constexpr size_t kWantedCount = sizeof kWantedTags / sizeof kWantedTags[0];
 
 struct Entry {
@@ -146,46 +146,45 @@ uint64_t bytesFor(uint64_t pixels, uint32_t bitsPerPixel) { return (pixels * bit
 bool isCcitt(uint16_t compression) { return compression >= 2 && compression <= 4; }
 bool isJpeg(uint16_t compression) { return compression == 7; }
 bool isKnownCompression(uint16_t compression) {
-    return compression == 1 || isCcitt(compression) || compression == 5 || isJpeg(compression) ||
-           compression == 8 || compression == 32946 || compression == 32773;
+    return compression == 1 || isCcitt(compression) || compression == 5 || isJpeg(compression) || compression == 8 ||
+           compression == 32946 || compression == 32773;
 }
 
 bool describeColour(Reader* reader, TiffDirectory* d) {
     switch (d->photometric) {
-    case 0:
-    case 1:
-        d->colour = TiffColour::Grey;
-        d->colourSamples = 1;
-        d->whiteIsZero = d->photometric == 0;
-        return d->bitsPerSample == 1 || d->bitsPerSample == 2 || d->bitsPerSample == 4 || d->bitsPerSample == 8 ||
-               d->bitsPerSample == 16;
-    case 3: {
-        d->colour = TiffColour::Palette;
-        d->colourSamples = 1;
-        if (d->bitsPerSample != 1 && d->bitsPerSample != 2 && d->bitsPerSample != 4 && d->bitsPerSample != 8)
-            return false;
-        const Entry& map = entry(*reader, kColourMap);
-        if (!map.present || map.type != kTypeShort || map.count != 3u << d->bitsPerSample) return false;
-        d->colourMapAt = map.dataAt;
-        return true;
-    }
-    case 2:
-        d->colour = TiffColour::Rgb;
-        d->colourSamples = 3;
-        return d->bitsPerSample == 4 || d->bitsPerSample == 8 || d->bitsPerSample == 16;
-    case 5: {
-        d->colour = TiffColour::Cmyk;
-        d->colourSamples = 4;
-        uint32_t inkSet = 0;
-        if (!scalar(reader, kInkSet, 1, &inkSet) || inkSet != 1) return false;
-        return d->bitsPerSample == 8 || d->bitsPerSample == 16;
-    }
-    case 6:  // only as JPEG writes it, which its codec turns into RGB
-        d->colour = TiffColour::Rgb;
-        d->colourSamples = 3;
-        return isJpeg(d->compression) && d->bitsPerSample == 8;
-    default:
-        return false;
+        case 0:
+        case 1:
+            d->colour = TiffColour::Grey;
+            d->colourSamples = 1;
+            d->whiteIsZero = d->photometric == 0;
+            return d->bitsPerSample == 1 || d->bitsPerSample == 2 || d->bitsPerSample == 4 || d->bitsPerSample == 8 ||
+                   d->bitsPerSample == 16;
+        case 3: {
+            d->colour = TiffColour::Palette;
+            d->colourSamples = 1;
+            if (d->bitsPerSample != 1 && d->bitsPerSample != 2 && d->bitsPerSample != 4 && d->bitsPerSample != 8)
+                return false;
+            const Entry& map = entry(*reader, kColourMap);
+            if (!map.present || map.type != kTypeShort || map.count != 3u << d->bitsPerSample) return false;
+            d->colourMapAt = map.dataAt;
+            return true;
+        }
+        case 2:
+            d->colour = TiffColour::Rgb;
+            d->colourSamples = 3;
+            return d->bitsPerSample == 4 || d->bitsPerSample == 8 || d->bitsPerSample == 16;
+        case 5: {
+            d->colour = TiffColour::Cmyk;
+            d->colourSamples = 4;
+            uint32_t inkSet = 0;
+            if (!scalar(reader, kInkSet, 1, &inkSet) || inkSet != 1) return false;
+            return d->bitsPerSample == 8 || d->bitsPerSample == 16;
+        }
+        case 6:  // only as JPEG writes it, which its codec turns into RGB
+            d->colour = TiffColour::Rgb;
+            d->colourSamples = 3;
+            return isJpeg(d->compression) && d->bitsPerSample == 8;
+        default: return false;
     }
 }
 
@@ -202,8 +201,7 @@ bool describeCoding(TiffDirectory* d) {
 
 bool readSamples(Reader* reader, TiffDirectory* d) {
     uint32_t samples = 0, planar = 0;
-    if (!scalar(reader, kSamplesPerPixel, 1, &samples) || samples == 0 || samples > kMaxSamplesPerPixel)
-        return false;
+    if (!scalar(reader, kSamplesPerPixel, 1, &samples) || samples == 0 || samples > kMaxSamplesPerPixel) return false;
     if (!scalar(reader, kPlanarConfig, 1, &planar) || (planar != 1 && planar != 2)) return false;
     d->samplesPerPixel = uint16_t(samples);
     d->separatePlanes = planar == 2 && samples > 1;
@@ -268,8 +266,7 @@ bool checkLayout(Reader* reader, TiffDirectory* d) {
         if (!scalar(reader, kTileWidth, 0, &d->tileWidth) || !scalar(reader, kTileLength, 0, &d->tileLength))
             return false;
         // The format's rule, which also puts every tile column on whole bytes.
-        if (d->tileWidth == 0 || d->tileWidth % 16 != 0 || d->tileLength == 0 || d->tileLength % 16 != 0)
-            return false;
+        if (d->tileWidth == 0 || d->tileWidth % 16 != 0 || d->tileLength == 0 || d->tileLength % 16 != 0) return false;
         const uint64_t tileBytes =
             bytesFor(d->tileWidth, uint32_t(d->bitsPerSample) * samplesPerBlockPixel) * d->tileLength;
         if (tileBytes > kMaxBlockBytes) return false;

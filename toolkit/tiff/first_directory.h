@@ -18,19 +18,19 @@ struct TiffDirectory {
     uint16_t samplesPerPixel;  // colour samples plus extra samples
     uint16_t colourSamples;
     uint16_t photometric;
-    TiffColour colour;         // RGB for JPEG's YCbCr, which its codec delivers as RGB
-    bool whiteIsZero;          // grey with MinIsWhite
+    TiffColour colour;  // RGB for JPEG's YCbCr, which its codec delivers as RGB
+    bool whiteIsZero;   // grey with MinIsWhite
     uint16_t compression;
-    uint16_t predictor;        // 1 none, 2 horizontal differencing
-    bool separatePlanes;       // planar configuration 2 with more than one sample
+    uint16_t predictor;   // 1 none, 2 horizontal differencing
+    bool separatePlanes;  // planar configuration 2 with more than one sample
     bool tiled;
-    uint32_t rowsPerStrip;     // at most height
+    uint32_t rowsPerStrip;  // at most height
     uint32_t tileWidth;
     uint32_t tileLength;
-    uint32_t blockCount;       // strips or tiles, every plane's
-    uint64_t blockOffsetsAt;   // where the offsets array starts in the file
-    uint16_t blockOffsetsType; // 3 (16-bit) or 4 (32-bit)
-    uint64_t blockCountsAt;    // where the byte counts array starts
+    uint32_t blockCount;        // strips or tiles, every plane's
+    uint64_t blockOffsetsAt;    // where the offsets array starts in the file
+    uint16_t blockOffsetsType;  // 3 (16-bit) or 4 (32-bit)
+    uint64_t blockCountsAt;     // where the byte counts array starts
     uint16_t blockCountsType;
     uint64_t colourMapAt;      // palette images: where the 3 * 2^bits 16-bit entries start
     uint8_t fillOrder;         // 1 high bit first, 2 low bit first
@@ -60,8 +60,8 @@ bool readStatedLayout(KernelStream* stream, StatedLayout* layout);
 
 // The kinds the Windows Imaging Component does not read as libtiff does: planes stored apart (which it
 // does not read), 2-bit grey (which it refuses), grey with extra samples (whose differencing it undoes
-// wrongly) and 16-bit samples of big-endian files (which it hands over in the file's order). On Windows they come from the companion's own strip decoder, which reads no
-// tiles, so tiled ones are refused on both targets.
+// wrongly) and 16-bit samples of big-endian files (which it hands over in the file's order). On Windows they come from
+// the companion's own strip decoder, which reads no tiles, so tiled ones are refused on both targets.
 bool readByOwnStripsOnWindows(const TiffDirectory& directory);
 
 // Where strip or tile index (counted over every plane) lies in the file; false when it cannot be read.

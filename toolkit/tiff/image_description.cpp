@@ -14,8 +14,7 @@ bool readColourMap(KernelStream* stream, const TiffDirectory& directory, TiffIma
     const uint32_t count = 1u << directory.bitsPerSample;
     uint8_t bytes[3 * 256 * 2];
     const uint32_t size = 3 * count * 2;
-    if (!seekKernelStream(stream, directory.colourMapAt) || readKernelStream(stream, bytes, size) != size)
-        return false;
+    if (!seekKernelStream(stream, directory.colourMapAt) || readKernelStream(stream, bytes, size) != size) return false;
     uint16_t values[3 * 256];
     bool eightBit = true;
     for (uint32_t i = 0; i < 3 * count; ++i) {

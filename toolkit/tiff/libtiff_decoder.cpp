@@ -113,7 +113,8 @@ int32_t decodeWholeStrip(void* context, uint32_t strip, uint8_t* out, uint64_t b
 int32_t decodeWholeTile(void* context, uint32_t tile, uint8_t* out, uint64_t bytes) {
     std::memset(out, 0, size_t(bytes));  // as for strips
     return TIFFReadEncodedTile(static_cast<TiffDecoder*>(context)->tiff, tile, out, tmsize_t(bytes)) < 0
-               ? ResultReadError : ResultSuccess;
+               ? ResultReadError
+               : ResultSuccess;
 }
 
 int32_t prepare(TiffDecoder* decoder) {

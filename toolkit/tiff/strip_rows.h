@@ -18,10 +18,10 @@ struct StripRows {
     TiffDirectory directory;
     StripDecoder decode;
     void* context;
-    uint32_t planes;        // decoded planes: the colour samples apart, or 1
+    uint32_t planes;  // decoded planes: the colour samples apart, or 1
     uint64_t planeRowBytes;
     uint8_t* strips[kMaxColourSamples];  // one decoded strip per plane
-    int64_t stripHeld;      // which strip of a plane they hold, -1 for none
+    int64_t stripHeld;                   // which strip of a plane they hold, -1 for none
 };
 
 // ResultSuccess or ResultNoMemory; release with closeStripRows on every path.

@@ -9,8 +9,8 @@ struct CompressionEntry {
 };
 
 const CompressionEntry kCompressions[] = {
-    {1, "None"},     {2, "CCITT RLE"},     {3, "CCITT G3"}, {4, "CCITT G4"},
-    {5, "LZW"},      {8, "Deflate"},       {32946, "Deflate"},  // the old code still found in files
+    {1, "None"},         {2, "CCITT RLE"}, {3, "CCITT G3"},    {4, "CCITT G4"},
+    {5, "LZW"},          {8, "Deflate"},   {32946, "Deflate"},  // the old code still found in files
     {32773, "PackBits"}, {7, "JPEG"},
 };
 

@@ -14,9 +14,9 @@
 struct TiffImage {
     int32_t width;
     int32_t height;
-    int32_t bitsPerPixel;  // 1, 4, 8 or 24
-    uint16_t compression;  // the file's compression code
-    int32_t paletteCount;  // 2, 16 or 256 below 24 bits, 0 for 24 bits
+    int32_t bitsPerPixel;                     // 1, 4, 8 or 24
+    uint16_t compression;                     // the file's compression code
+    int32_t paletteCount;                     // 2, 16 or 256 below 24 bits, 0 for 24 bits
     uint8_t palette[kMaxPaletteEntries * 4];  // blue, green, red, 0 per entry
 };
 
@@ -26,8 +26,7 @@ struct TiffDecoder;
 // deliver rows with the samples expectedRows(directory) says. ResultSuccess with *decoder and *rows (the
 // exact layout, which may differ from the expected one in the order of red and blue and in grey's
 // photometric) set; ResultBadFormat for a file this target's decoder does not read so; ResultNoMemory.
-int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder,
-                        DecodedRows* rows);
+int32_t openTiffDecoder(KernelStream* stream, const TiffDirectory& directory, TiffDecoder** decoder, DecodedRows* rows);
 // Decodes row (rows are read top first, each once, in order) into out, which holds
 // decodedRowBytes(*rows, width) bytes. ResultSuccess, or ResultReadError when the data
 // cannot be decoded.

@@ -10,13 +10,13 @@
 
 struct TileRows {
     TiffDirectory directory;
-    StripDecoder decode;    // here: tile index into its tileLength rows of tileWidth pixels
+    StripDecoder decode;  // here: tile index into its tileLength rows of tileWidth pixels
     void* context;
     uint64_t tileRowBytes;  // one row of one tile
     uint64_t bandRowBytes;  // one image row
     uint8_t* tile;
     uint8_t* band;
-    int64_t bandTop;        // the first image row the band holds, -1 for none
+    int64_t bandTop;  // the first image row the band holds, -1 for none
 };
 
 // ResultSuccess, ResultNoMemory, or ResultBadFormat when a band would pass kMaxBlockBytes; release with

@@ -62,9 +62,7 @@ const FormatEntry* formatEntry(const GUID& format) {
     return nullptr;
 }
 
-int32_t resultFor(HRESULT failure, int32_t otherwise) {
-    return failure == E_OUTOFMEMORY ? ResultNoMemory : otherwise;
-}
+int32_t resultFor(HRESULT failure, int32_t otherwise) { return failure == E_OUTOFMEMORY ? ResultNoMemory : otherwise; }
 
 }  // namespace
 

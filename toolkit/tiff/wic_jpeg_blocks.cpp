@@ -73,13 +73,14 @@ std::unique_ptr<uint8_t[]> joinedStream(const JpegBlocks& blocks, const uint8_t*
 // The frame's rows as the block's rows: its width exactly, and at least the rows asked for (a strip at the
 // image's foot may have been coded at the full strip height, which libtiff accepts); grey or three colour
 // samples (delivered red first), or four as stored.
-int32_t copyFrame(IWICBitmapFrameDecode* frame, uint32_t blockWidth, uint32_t samples, uint8_t* out,
-                  uint64_t bytes, bool tallerAllowed) {
+int32_t copyFrame(IWICBitmapFrameDecode* frame, uint32_t blockWidth, uint32_t samples, uint8_t* out, uint64_t bytes,
+                  bool tallerAllowed) {
     UINT width = 0, height = 0;
     GUID format{};
     if (FAILED(frame->GetSize(&width, &height)) || FAILED(frame->GetPixelFormat(&format))) return ResultReadError;
-    const GUID& wanted = samples == 1 ? GUID_WICPixelFormat8bppGray
-                         : samples == 3 ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppCMYK;
+    const GUID& wanted = samples == 1   ? GUID_WICPixelFormat8bppGray
+                         : samples == 3 ? GUID_WICPixelFormat24bppBGR
+                                        : GUID_WICPixelFormat32bppCMYK;
     if (samples < 1 || samples > 4 || samples == 2 || !IsEqualGUID(format, wanted)) return ResultReadError;
     const uint64_t rowBytes = uint64_t(blockWidth) * samples;
     const uint64_t rows = bytes / rowBytes;

@@ -34,9 +34,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
         int64_t base = 0;
-        if (origin == STREAM_SEEK_CUR) base = stream_->position;
-        else if (origin == STREAM_SEEK_END) base = stream_->size;
-        else if (origin != STREAM_SEEK_SET) return STG_E_INVALIDFUNCTION;
+        if (origin == STREAM_SEEK_CUR)
+            base = stream_->position;
+        else if (origin == STREAM_SEEK_END)
+            base = stream_->size;
+        else if (origin != STREAM_SEEK_SET)
+            return STG_E_INVALIDFUNCTION;
         const int64_t target = base + move.QuadPart;
         if (target < 0 || !seekKernelStream(stream_, uint64_t(target))) return STG_E_INVALIDFUNCTION;
         if (position != nullptr) position->QuadPart = stream_->position;
