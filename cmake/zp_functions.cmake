@@ -61,6 +61,18 @@ else()
   set(ZP_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
 
+# Writes text to the file out only when it differs from what out holds, so a new configure does not
+# relink every library that a generated file feeds.
+function(zp_write_changed out text)
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${out} "${text}")
+  endif()
+endfunction()
+
 # The .def file of a library for this target, in out_var, made from the export declarations of its
 # headers: NAME_ORDINAL(name, argumentBytes, ordinal) lines, for each macro name in MACROS the export
 # form it gives (MODULE: undecorated name at its ordinal; NONAME: by ordinal alone; NAMED: by name and
@@ -94,14 +106,7 @@ function(zp_export_def_file out_var)
     endforeach()
   endforeach()
   set(out ${CMAKE_BINARY_DIR}/def/${ARG_LIBRARY}.def)
-  # Written only when it changes, so a new configure does not relink every library.
-  set(old "")
-  if(EXISTS ${out})
-    file(READ ${out} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${out} "${text}")
-  endif()
+  zp_write_changed(${out} "${text}")
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
@@ -117,13 +122,7 @@ function(zp_target_def_file out_var def)
   string(REGEX REPLACE "([A-Za-z0-9_])@[0-9]+" "\\1" text "${text}")
   get_filename_component(name ${def} NAME)
   set(out ${CMAKE_BINARY_DIR}/def/${name})
-  set(old "")
-  if(EXISTS ${out})
-    file(READ ${out} old)
-  endif()
-  if(NOT old STREQUAL text)
-    file(WRITE ${out} "${text}")
-  endif()
+  zp_write_changed(${out} "${text}")
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
