@@ -139,7 +139,7 @@ void floorInflate(benchmark::State& state) {
 void chainAscii85Flate(benchmark::State& state) {
     const Streams& s = streams();
     std::vector<uint8_t> row(kSide);
-    const FilterSpec filters[] = {{FilterKind::Ascii85, FilterParams()}, {FilterKind::Flate, FilterParams()}};
+    const ChainLink filters[] = {{FilterKind::Ascii85, FilterParams()}, {FilterKind::Flate, FilterParams()}};
     for (auto _ : state) {
         ByteInput input;
         startMemoryInput(&input, s.text.data(), uint32_t(s.text.size()));

@@ -15,7 +15,7 @@ namespace {
 // Enough for every filter to show its end or its damage; endless ones are cut off here.
 constexpr uint32_t kMostDecoded = 4u << 20;
 
-FilterSpec filterFrom(const uint8_t* bytes) {
+ChainLink filterFrom(const uint8_t* bytes) {
     static const FilterKind kKinds[] = {FilterKind::AsciiHex, FilterKind::Ascii85, FilterKind::RunLength,
                                         FilterKind::Lzw,      FilterKind::Flate,   FilterKind::Dct,
                                         FilterKind::CcittFax};
@@ -23,10 +23,10 @@ FilterSpec filterFrom(const uint8_t* bytes) {
     static const int32_t kBits[] = {1, 2, 4, 8, 16, 3};
     static const int32_t kFaxK[] = {-1, 0, 1, 4};
     static const int32_t kFaxColumns[] = {1, 8, 61, 1728, 1000, 0, 1 << 20, 1 << 21};
-    FilterSpec spec;
-    spec.kind = kKinds[bytes[0] % 7];
+    ChainLink link;
+    link.kind = kKinds[bytes[0] % 7];
     const uint8_t a = bytes[1], b = bytes[2];
-    FilterParams& params = spec.params;
+    FilterParams& params = link.params;
     params.predictor = kPredictors[a % 4];
     params.earlyChange = (a >> 2) % 3;
     params.colors = 1 + (a >> 4) % 4;
@@ -39,11 +39,11 @@ FilterSpec filterFrom(const uint8_t* bytes) {
     params.encodedByteAlign = (b & 0x10) != 0;
     params.endOfBlock = (b & 0x20) == 0;
     params.colorTransform = int32_t((a >> 5) % 4) - 1;
-    return spec;
+    return link;
 }
 
 // Reads the chain to its end: its outcome in words.
-void readChain(ByteInput* input, const FilterSpec* filters, int32_t count, uint32_t step, const char* name) {
+void readChain(ByteInput* input, const ChainLink* filters, int32_t count, uint32_t step, const char* name) {
     DecodeChain* chain = nullptr;
     const int32_t opened = openDecodeChain(input, filters, count, &chain);
     if (opened != ResultSuccess) {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t bufferSize = kBuffers[(data[0] >> 4) & 3];
     const size_t head = 1 + 3 * size_t(count);
     if (size < head) return 0;
-    FilterSpec filters[4];
+    ChainLink filters[4];
     for (int32_t i = 0; i < count; ++i) filters[i] = filterFrom(data + 1 + 3 * i);
     FuzzFiles files(data + head, size - head);
     const int32_t handle = KernelOpen(kFuzzInputName, kOpenBinary, kPermissionRead);

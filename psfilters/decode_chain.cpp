@@ -20,20 +20,20 @@ struct DecodeChain {
 
 namespace {
 
-bool hasPredictor(const FilterSpec& spec) {
-    return (spec.kind == FilterKind::Flate || spec.kind == FilterKind::Lzw) && spec.params.predictor != 1;
+bool hasPredictor(const ChainLink& link) {
+    return (link.kind == FilterKind::Flate || link.kind == FilterKind::Lzw) && link.params.predictor != 1;
 }
 
-int32_t openStage(const FilterSpec& spec, StageSource* source, FilterStage** stage) {
-    switch (spec.kind) {
+int32_t openStage(const ChainLink& link, StageSource* source, FilterStage** stage) {
+    switch (link.kind) {
         case FilterKind::AsciiHex: return openAsciiHexStage(stage);
         case FilterKind::Ascii85: return openAscii85Stage(stage);
         case FilterKind::RunLength: return openRunLengthStage(stage);
-        case FilterKind::Lzw: return openLzwStage(spec.params, stage);
+        case FilterKind::Lzw: return openLzwStage(link.params, stage);
         case FilterKind::Flate: return openFlateStage(stage);
-        case FilterKind::Dct: return openDctStage(spec.params, source, stage);
-        case FilterKind::CcittFax: return openCcittFaxStage(spec.params, stage);
-        case FilterKind::HexPackets: return openHexPacketStage(spec.params, stage);
+        case FilterKind::Dct: return openDctStage(link.params, source, stage);
+        case FilterKind::CcittFax: return openCcittFaxStage(link.params, stage);
+        case FilterKind::HexPackets: return openHexPacketStage(link.params, stage);
     }
     return ResultBadFormat;
 }
@@ -54,13 +54,13 @@ int32_t prepareSource(DecodeChain* chain, ByteInput* input) {
     return ResultSuccess;
 }
 
-int32_t addLink(DecodeChain* chain, ByteInput* input, const FilterSpec& spec, bool predictor) {
+int32_t addLink(DecodeChain* chain, ByteInput* input, const ChainLink& link, bool predictor) {
     const int32_t prepared = prepareSource(chain, input);
     StageSource* source = &chain->sources[chain->count];
     FilterStage* stage = nullptr;
     const int32_t opened = prepared != ResultSuccess ? prepared
-                           : predictor               ? openPredictorStage(spec.params, &stage)
-                                                     : openStage(spec, source, &stage);
+                           : predictor               ? openPredictorStage(link.params, &stage)
+                                                     : openStage(link, source, &stage);
     if (opened != ResultSuccess) {
         if (source->buffer != nullptr) KernelFree(source->buffer);
         return opened;
@@ -89,7 +89,7 @@ void settleLinks(DecodeChain* chain) {
 
 }  // namespace
 
-int32_t openDecodeChain(ByteInput* input, const FilterSpec* filters, int32_t count, DecodeChain** chain) {
+int32_t openDecodeChain(ByteInput* input, const ChainLink* filters, int32_t count, DecodeChain** chain) {
     *chain = nullptr;
     if (count < 1 || count > kMaxChainFilters) return ResultBadFormat;
     DecodeChain* made = newStageRecord<DecodeChain>();

@@ -35,7 +35,8 @@ struct FilterParams {
     int32_t packetColourMapEntries = 0;
 };
 
-struct FilterSpec {
+// One filter of a chain as the file names it: which filter, and its decode parameters.
+struct ChainLink {
     FilterKind kind;
     FilterParams params;
 };
@@ -46,7 +47,7 @@ struct DecodeChain;
 
 // Opens count filters (1 to kMaxChainFilters) over input. ResultSuccess; ResultBadFormat for parameters
 // a filter cannot honour (a progressive JPEG, a fax image too large to hold); ResultNoMemory.
-int32_t openDecodeChain(ByteInput* input, const FilterSpec* filters, int32_t count, DecodeChain** chain);
+int32_t openDecodeChain(ByteInput* input, const ChainLink* filters, int32_t count, DecodeChain** chain);
 // Fills out with exactly count decoded bytes: ResultSuccess; ResultReadError when the data end first or
 // are damaged (the bytes before that point are in out, *delivered says how many); ResultNoMemory.
 int32_t readDecoded(DecodeChain* chain, uint8_t* out, uint32_t count, uint32_t* delivered);

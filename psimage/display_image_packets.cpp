@@ -165,18 +165,18 @@ int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* pl
     // The longest run, 256 pixels, must fit the string the procedure gives; else the interpreter stops.
     if (pixelsLength < (runs ? 256u * 3u : 3u)) return ResultBadFormat;
     if (plan->bitsPerComponent != 8 || plan->components != 3 || e->fileTainted) return ResultBadFormat;
-    FilterSpec spec = {};
-    spec.kind = FilterKind::HexPackets;
-    spec.params.packetRuns = runs;
-    spec.params.packetRowPixels = plan->width;
+    ChainLink link = {};
+    link.kind = FilterKind::HexPackets;
+    link.params.packetRuns = runs;
+    link.params.packetRowPixels = plan->width;
     if (pseudo) {
         // The colour map stays in the arena for the load; the packets give its colours as RGB.
         const Value* colormap = bound(e, match, "$colormap");
         if (colormap == nullptr || colormap->kind != ValueKind::String || colormap->place != StringPlace::Held ||
             isPoisoned(e, *colormap) || colormap->ref.b < 3 || colormap->ref.b > 256 * 3 || colormap->ref.b % 3 != 0)
             return ResultBadFormat;
-        spec.params.packetColourMap = e->arena.bytes + colormap->ref.a;
-        spec.params.packetColourMapEntries = int32_t(colormap->ref.b / 3);
+        link.params.packetColourMap = e->arena.bytes + colormap->ref.a;
+        link.params.packetColourMapEntries = int32_t(colormap->ref.b / 3);
     } else if (!stringOfLength(bound(e, match, "$packet"), &packetLength) || packetLength != 3) {
         return ResultBadFormat;
     }
@@ -185,7 +185,7 @@ int32_t planPackets(Evaluator* e, const Match& match, bool pseudo, ImagePlan* pl
     source = SourcePlan{};
     source.shape = SourceShape::Stream;
     source.base = SourceBase::CurrentFile;
-    source.filters[0] = spec;
+    source.filters[0] = link;
     source.filterCount = 1;
     // Hex digits read by a procedure, told as the letter tells them, runs or not.
     copyText(plan->compression, "None");

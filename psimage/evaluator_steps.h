@@ -22,4 +22,4 @@ int32_t runProcedure(Evaluator* e, const Value& procedure);
 // The image call itself: pops its operands, fills e->plan. ResultSuccess or ResultBadFormat.
 int32_t planImageCall(Evaluator* e, uint8_t op);
 // The filter a name stands for, with the parameters of the dictionary (null for none).
-bool filterSpecFor(const Evaluator* e, const Value& name, const Value* parameters, FilterSpec* spec);
+bool chainLinkFor(const Evaluator* e, const Value& name, const Value* parameters, ChainLink* link);

@@ -67,14 +67,14 @@ bool booleanParameter(const Evaluator* e, const Value* parameters, const char* k
 
 // The chain under a File value, from the base up: filters[0] reads the base.
 int32_t chainOf(const Evaluator* e, const Value& file, SourcePlan* plan, bool* fresh) {
-    FilterSpec reversed[kMaxChainFilters];
+    ChainLink reversed[kMaxChainFilters];
     int32_t count = 0;
     Value at = file;
     bool anyFresh = false, allFresh = true;
     while (at.kind == ValueKind::File && at.ref.a != 0) {
         const FilterRecord& record = e->filters[at.ref.a - 1];
         if (count >= kMaxChainFilters) return ResultBadFormat;
-        reversed[count++] = record.spec;
+        reversed[count++] = record.link;
         anyFresh = anyFresh || record.fresh;
         allFresh = allFresh && record.fresh;
         at = record.source;
@@ -324,15 +324,15 @@ bool anyUnknown(const Value* values, int32_t count) {
 
 }  // namespace
 
-bool filterSpecFor(const Evaluator* e, const Value& name, const Value* parameters, FilterSpec* spec) {
+bool chainLinkFor(const Evaluator* e, const Value& name, const Value* parameters, ChainLink* link) {
     const FilterName* found = nullptr;
     for (const FilterName& f : kFilterNames) {
         if (nameIs(e, name, f.full) || nameIs(e, name, f.abbreviated)) found = &f;
     }
     if (found == nullptr || (parameters != nullptr && !keysKnown(e, *parameters))) return false;
-    spec->kind = found->kind;
-    spec->params = FilterParams{};
-    FilterParams& p = spec->params;
+    link->kind = found->kind;
+    link->params = FilterParams{};
+    FilterParams& p = link->params;
     if (found->kind == FilterKind::CcittFax) {
         return integerParameter(e, parameters, "K", &p.k) &&
                integerParameter(e, parameters, "Columns", &p.faxColumns) &&

@@ -29,7 +29,7 @@ struct SourcePlan {
     uint64_t length;         // HeldString, FileString: decoded bytes
     uint64_t fileOffset;     // FileString
     bool fileStringAscii85;  // FileString: ASCII85 (else hex)
-    FilterSpec filters[kMaxChainFilters];
+    ChainLink filters[kMaxChainFilters];
     int32_t filterCount;
     // Chunks: readhexstring (hex digits straight from the file) or readstring (bytes, through filters)
     bool chunkHex;

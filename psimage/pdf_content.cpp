@@ -156,8 +156,8 @@ bool integerOf(const Value* v, int64_t* out) {
     return v != nullptr && v->kind == ValueKind::Number && exactInteger(v->number, out);
 }
 
-// The filters a stream or an inline image names, as specs from the first applied on.
-bool filtersOf(Evaluator* e, const Value* filter, const Value* parameters, FilterSpec* specs, int32_t* count) {
+// The filters a stream or an inline image names, as links from the first applied on.
+bool filtersOf(Evaluator* e, const Value* filter, const Value* parameters, ChainLink* links, int32_t* count) {
     *count = 0;
     if (filter == nullptr) return true;
     const bool many = filter->kind == ValueKind::Array;
@@ -168,7 +168,7 @@ bool filtersOf(Evaluator* e, const Value* filter, const Value* parameters, Filte
         const Value* p = parameters;
         if (p != nullptr && p->kind == ValueKind::Array) p = i < p->ref.b ? poolAt(e, p->ref.a + i) : nullptr;
         if (p != nullptr && p->kind != ValueKind::Dictionary) p = nullptr;
-        if (!filterSpecFor(e, name, p, &specs[i])) return false;
+        if (!chainLinkFor(e, name, p, &links[i])) return false;
     }
     *count = int32_t(n);
     return true;
@@ -202,7 +202,7 @@ struct ContentPlace {
 };
 
 // The image's data source: the content's file, or the held content from the tokenizer's place on.
-Value dataSourceFor(Evaluator* e, const ContentPlace& place, Tokenizer* contentTokens, const FilterSpec* specs,
+Value dataSourceFor(Evaluator* e, const ContentPlace& place, Tokenizer* contentTokens, const ChainLink* links,
                     int32_t count, bool* ok) {
     Value source = {};
     if (place.held) {
@@ -219,7 +219,7 @@ Value dataSourceFor(Evaluator* e, const ContentPlace& place, Tokenizer* contentT
             *ok = false;
             return source;
         }
-        e->filters[e->filterCount] = FilterRecord{source, specs[i], false};
+        e->filters[e->filterCount] = FilterRecord{source, links[i], false};
         source = Value{};
         source.kind = ValueKind::File;
         source.ref.a = ++e->filterCount;
@@ -257,9 +257,9 @@ int32_t planImageOfKeys(Scan* s, const Value& keys, const ContentPlace& place, b
     if (im != nullptr && (im->kind != ValueKind::Boolean)) return ResultBadFormat;
     if (im != nullptr) imageMask = im->boolean;
     *mask = imageMask;
-    FilterSpec specs[kMaxChainFilters];
+    ChainLink links[kMaxChainFilters];
     int32_t count = 0;
-    if (!filtersOf(e, inlineKey(e, keys, 6), inlineKey(e, keys, 7), specs, &count)) return ResultBadFormat;
+    if (!filtersOf(e, inlineKey(e, keys, 6), inlineKey(e, keys, 7), links, &count)) return ResultBadFormat;
     const Value* space = inlineKey(e, keys, 5);
     if (!imageMask) {
         if (space == nullptr) return ResultBadFormat;
@@ -267,7 +267,7 @@ int32_t planImageOfKeys(Scan* s, const Value& keys, const ContentPlace& place, b
         e->colourSpace = *space;
     }
     bool ok = false;
-    const Value source = dataSourceFor(e, place, s->tokens, specs, count, &ok);
+    const Value source = dataSourceFor(e, place, s->tokens, links, count, &ok);
     if (!ok) return ResultBadFormat;
     // The dictionary planImageCall reads, in full names; the matrix is PDF's unit square, top row first.
     const uint32_t firstOut = e->depth;
@@ -432,7 +432,7 @@ bool skipStream(Scan* s, int64_t length) {
 }
 
 // Decodes the content stream into the arena: read once to count its bytes, then again into place.
-int32_t holdContent(Evaluator* e, int32_t file, ByteInput* input, const StreamAt& stream, const FilterSpec* specs,
+int32_t holdContent(Evaluator* e, int32_t file, ByteInput* input, const StreamAt& stream, const ChainLink* links,
                     int32_t count, ContentPlace* place) {
     uint8_t scratch[512];
     uint64_t total = 0;
@@ -444,7 +444,7 @@ int32_t holdContent(Evaluator* e, int32_t file, ByteInput* input, const StreamAt
         input->ended = false;
         input->failure = 0;
         DecodeChain* chain = nullptr;
-        int32_t r = openDecodeChain(input, specs, count, &chain);
+        int32_t r = openDecodeChain(input, links, count, &chain);
         if (r != ResultSuccess) return r == ResultNoMemory ? r : ResultBadFormat;
         uint64_t made = 0;
         for (;;) {
@@ -620,10 +620,10 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
                 if (!skipStream(&s, length)) break;
                 continue;
             }
-            FilterSpec specs[kMaxChainFilters];
+            ChainLink links[kMaxChainFilters];
             int32_t count = 0;
             if (!filtersOf(e, dictionaryGet(e, dictionary, "Filter"), dictionaryGet(e, dictionary, "DecodeParms"),
-                           specs, &count))
+                           links, &count))
                 break;
             ContentPlace place = {};
             const StreamAt stream = {tokenizerPosition(tokens), length};
@@ -638,7 +638,7 @@ int32_t findPdfContentImage(Evaluator* e, int32_t file, ByteInput* input, Tokeni
                 }
             } else {
                 syncTokenizer(tokens);
-                result = holdContent(e, file, input, stream, specs, count, &place);
+                result = holdContent(e, file, input, stream, links, count, &place);
                 if (result != ResultSuccess) break;
                 ByteInput contentInput;
                 startMemoryInput(&contentInput, e->arena.bytes + place.heldOffset, place.heldLength);

@@ -351,16 +351,16 @@ int32_t opFilter(Evaluator* e) {
     Value parameters = unknownValue();
     if (e->depth > 0 && e->stack[e->depth - 1].kind == ValueKind::Dictionary) parameters = pop(e);
     const Value source = pop(e);
-    FilterSpec spec = {};
+    ChainLink link = {};
     const bool sourceKnown =
         source.kind == ValueKind::File || (source.kind == ValueKind::String && source.place != StringPlace::Buffer);
     if (!sourceKnown || e->filterCount >= kMaxFilterRecords ||
-        !filterSpecFor(e, name, parameters.kind == ValueKind::Dictionary ? &parameters : nullptr, &spec)) {
+        !chainLinkFor(e, name, parameters.kind == ValueKind::Dictionary ? &parameters : nullptr, &link)) {
         if (source.kind == ValueKind::File) e->fileTainted = true;  // an unknown filter over the file may read it
         push(e, unknownValue());
         return kGoOn;
     }
-    e->filters[e->filterCount] = FilterRecord{source, spec, e->dataMode};
+    e->filters[e->filterCount] = FilterRecord{source, link, e->dataMode};
     Value v = {};
     v.kind = ValueKind::File;
     v.ref.a = ++e->filterCount;

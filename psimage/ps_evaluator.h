@@ -39,7 +39,7 @@ struct UndoEntry {
 
 struct FilterRecord {
     Value source;  // a File value (currentfile, or another filter), or a String
-    FilterSpec spec;
+    ChainLink link;
     bool fresh;  // made while a data procedure was looked at: made again on every call
 };
 

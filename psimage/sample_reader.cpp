@@ -139,14 +139,14 @@ int32_t readRawBytes(ByteInput* input, uint64_t* left, uint8_t* out, uint32_t co
     return ResultSuccess;
 }
 
-int32_t openChain(SourceState* s, const FilterSpec* first) {
-    FilterSpec specs[kMaxChainFilters + 1];
+int32_t openChain(SourceState* s, const ChainLink* first) {
+    ChainLink links[kMaxChainFilters + 1];
     int32_t count = 0;
-    if (first != nullptr) specs[count++] = *first;
-    for (int32_t i = 0; i < s->plan->filterCount; ++i) specs[count++] = s->plan->filters[i];
+    if (first != nullptr) links[count++] = *first;
+    for (int32_t i = 0; i < s->plan->filterCount; ++i) links[count++] = s->plan->filters[i];
     if (count == 0) return ResultSuccess;
     if (count > kMaxChainFilters) return ResultBadFormat;
-    return openDecodeChain(s->input, specs, count, &s->chain);
+    return openDecodeChain(s->input, links, count, &s->chain);
 }
 
 int32_t readStream(SourceState* s, uint8_t* out, uint32_t count, uint32_t* delivered) {
@@ -217,7 +217,7 @@ int32_t openSource(SourceState* s, const SourcePlan* plan, ByteInput* fileInput,
         if (plan->freshFiltersEachChunk) return ResultSuccess;
     }
     if (plan->base == SourceBase::FileString) {
-        FilterSpec first = {};
+        ChainLink first = {};
         first.kind = plan->fileStringAscii85 ? FilterKind::Ascii85 : FilterKind::AsciiHex;
         return openChain(s, &first);
     }

@@ -25,9 +25,9 @@ FilterParams earlyChange(int32_t value) {
     return params;
 }
 
-const FilterSpec kFlate = filterOf(FilterKind::Flate);
-const FilterSpec kLzw = filterOf(FilterKind::Lzw);
-const FilterSpec kA85 = filterOf(FilterKind::Ascii85);
+const ChainLink kFlate = filterOf(FilterKind::Flate);
+const ChainLink kLzw = filterOf(FilterKind::Lzw);
+const ChainLink kA85 = filterOf(FilterKind::Ascii85);
 
 std::string repeated(const std::string& text, size_t times) {
     std::string out;
@@ -38,7 +38,7 @@ std::string repeated(const std::string& text, size_t times) {
 struct ReferenceCase {
     const char* encoded;
     std::string decoded;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
 };
 
 const std::vector<ReferenceCase>& referenceCases() {
@@ -104,7 +104,7 @@ std::string lzwCodes(const std::vector<std::pair<uint32_t, uint32_t>>& codes) {
 
 struct DamageCase {
     const char* name;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
     std::string input;
     size_t want;
     std::string delivered;
@@ -230,7 +230,7 @@ TEST(BinaryFilters, AnswerDamagedAndHostileInput) {
 
 struct RefusalCase {
     const char* name;
-    FilterSpec filter;
+    ChainLink filter;
 };
 
 const RefusalCase kRefusalCases[] = {

@@ -16,7 +16,7 @@ struct FaxParams {
     bool endOfBlock;
 };
 
-FilterSpec faxFilter(const FaxParams& fax, int32_t columns = 1000, bool blackIs1 = true) {
+ChainLink faxFilter(const FaxParams& fax, int32_t columns = 1000, bool blackIs1 = true) {
     FilterParams params;
     params.k = fax.k;
     params.faxColumns = columns;
@@ -89,7 +89,7 @@ const FaxParams kG3 = {0, 0, false, false, true};
 
 struct DamageCase {
     const char* name;
-    FilterSpec filter;
+    ChainLink filter;
     std::string input;
     size_t want;
     int32_t result;

@@ -27,7 +27,7 @@ FilterParams group4() {
 
 struct MemoryCase {
     const char* encoded;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
     size_t want;
 };
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-ChainRun run(const std::vector<FilterSpec>& filters, const std::string& input, size_t want, size_t step, bool toEnd) {
+ChainRun run(const std::vector<ChainLink>& filters, const std::string& input, size_t want, size_t step, bool toEnd) {
     ChainRun result;
     ByteInput source;
     startMemoryInput(&source, reinterpret_cast<const uint8_t*>(input.data()), uint32_t(input.size()));
@@ -29,19 +29,19 @@ ChainRun run(const std::vector<FilterSpec>& filters, const std::string& input, s
 
 }  // namespace
 
-ChainRun runChain(const std::vector<FilterSpec>& filters, const std::string& input, size_t want, size_t step) {
+ChainRun runChain(const std::vector<ChainLink>& filters, const std::string& input, size_t want, size_t step) {
     return run(filters, input, want, step, false);
 }
 
-ChainRun runChainToEnd(const std::vector<FilterSpec>& filters, const std::string& input, size_t step) {
+ChainRun runChainToEnd(const std::vector<ChainLink>& filters, const std::string& input, size_t step) {
     return run(filters, input, 0, step, true);
 }
 
-FilterSpec filterOf(FilterKind kind, FilterParams params) {
-    FilterSpec spec;
-    spec.kind = kind;
-    spec.params = params;
-    return spec;
+ChainLink filterOf(FilterKind kind, FilterParams params) {
+    ChainLink link;
+    link.kind = kind;
+    link.params = params;
+    return link;
 }
 
 std::string fixture(const std::string& name) { return readFileBytes(std::string(ZP_FILTER_FIXTURES) + "/" + name); }

@@ -16,10 +16,10 @@ struct ChainRun {
 
 // Decodes input through filters, asking for want bytes in reads of step bytes (the last may be shorter);
 // reading stops at the first failure.
-ChainRun runChain(const std::vector<FilterSpec>& filters, const std::string& input, size_t want, size_t step = 4096);
+ChainRun runChain(const std::vector<ChainLink>& filters, const std::string& input, size_t want, size_t step = 4096);
 // The same, asking for everything: reads until the chain reports its end (ResultReadError).
-ChainRun runChainToEnd(const std::vector<FilterSpec>& filters, const std::string& input, size_t step = 4096);
+ChainRun runChainToEnd(const std::vector<ChainLink>& filters, const std::string& input, size_t step = 4096);
 
-FilterSpec filterOf(FilterKind kind, FilterParams params = FilterParams());
+ChainLink filterOf(FilterKind kind, FilterParams params = FilterParams());
 // A file of tests/psfilters/fixtures.
 std::string fixture(const std::string& name);

@@ -23,7 +23,7 @@ constexpr int kTolerance = 0;
 constexpr size_t kMeanTolerance = 0;
 #endif
 
-const FilterSpec kDct = filterOf(FilterKind::Dct);
+const ChainLink kDct = filterOf(FilterKind::Dct);
 
 int largestDifference(const std::string& a, const std::string& b) {
     int largest = 0;
@@ -43,7 +43,7 @@ size_t totalDifference(const std::string& a, const std::string& b) {
 struct ReferenceCase {
     const char* encoded;
     const char* decoded;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
 };
 
 const ReferenceCase kReferenceCases[] = {

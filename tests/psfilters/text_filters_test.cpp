@@ -11,14 +11,14 @@
 
 namespace {
 
-const FilterSpec kHex = filterOf(FilterKind::AsciiHex);
-const FilterSpec kA85 = filterOf(FilterKind::Ascii85);
-const FilterSpec kRunLength = filterOf(FilterKind::RunLength);
+const ChainLink kHex = filterOf(FilterKind::AsciiHex);
+const ChainLink kA85 = filterOf(FilterKind::Ascii85);
+const ChainLink kRunLength = filterOf(FilterKind::RunLength);
 
 struct ReferenceCase {
     const char* encoded;
     const char* decoded;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
 };
 
 const ReferenceCase kReferenceCases[] = {
@@ -48,7 +48,7 @@ TEST(TextFilters, DecodeReferenceEncodingsAndStopAtTheirEnd) {
 
 struct DamageCase {
     const char* name;
-    std::vector<FilterSpec> filters;
+    std::vector<ChainLink> filters;
     std::string input;
     size_t want;            // bytes asked for
     std::string delivered;  // bytes given before the answer
@@ -151,7 +151,7 @@ TEST(TextFilters, ChainsOneAfterAnotherOverOneFile) {
         ASSERT_EQ(KernelSeek(handle, 0, 0), 0);
         ByteInput input;
         ASSERT_EQ(startFileInput(&input, handle, bufferSize), ResultSuccess);
-        const FilterSpec filters[] = {kA85, kRunLength};
+        const ChainLink filters[] = {kA85, kRunLength};
         for (size_t row = 0; row < 5; ++row) {
             DecodeChain* chain = nullptr;
             ASSERT_EQ(openDecodeChain(&input, filters, 2, &chain), ResultSuccess);
@@ -193,7 +193,7 @@ TEST(TextFilters, RefuseChainsOfNoFilterOrTooMany) {
     ByteInput input;
     startMemoryInput(&input, nullptr, 0);
     DecodeChain* chain = nullptr;
-    const std::vector<FilterSpec> many(kMaxChainFilters + 1, kHex);
+    const std::vector<ChainLink> many(kMaxChainFilters + 1, kHex);
     EXPECT_EQ(openDecodeChain(&input, many.data(), 0, &chain), ResultBadFormat);
     EXPECT_EQ(openDecodeChain(&input, many.data(), kMaxChainFilters + 1, &chain), ResultBadFormat);
     EXPECT_EQ(chain, nullptr);
