@@ -22,17 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GivenDescription description(identified);
     KeptRows kept = rowsLookedAt(identified);
     kept.stopAtRow = stopAtRow;
-    FltBitmap bitmap = {};
-    // Large images go to a streaming host, as a real one would not hold them.
-    const bool small = int64_t(identified.width) * identified.height <= (1 << 20);
-    bitmap.flags = (options & 1) || !small ? kBitmapStorageReady : 0;
-    bitmap.mode = options >> 4;
+    FltBitmap bitmap = fuzzedBitmap(identified, options);
     FltLoadRequest request = keptRowsRequest(kFuzzInputName, &bitmap, &kept, 4096);
     const int32_t result = wider.load(&request);
-    if (kept.callsOfSeveralRows != 0) std::abort();
-    if (result == ResultSuccess && identified.height > 0 && stopAtRow >= 0 && stopAtRow < identified.height) {
-        std::abort();  // the callback's stop was not passed on
-    }
-    noteAndReleaseLoad(result, kept, &bitmap);
+    finishStoppableLoad(result, identified, stopAtRow, kept, &bitmap);
     return 0;
 }

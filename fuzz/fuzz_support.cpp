@@ -123,3 +123,20 @@ void noteAndReleaseLoad(int32_t result, const KeptRows& rows, FltBitmap* bitmap)
     KernelFreeBitmap(bitmap);
     KernelDestroyPalette(bitmap->palette);
 }
+
+FltBitmap fuzzedBitmap(const FltFileInfo& identified, uint8_t options) {
+    FltBitmap bitmap = {};
+    const bool small = int64_t(identified.width) * identified.height <= (1 << 20);
+    bitmap.flags = (options & 1) || !small ? kBitmapStorageReady : 0;
+    bitmap.mode = options >> 4;
+    return bitmap;
+}
+
+void finishStoppableLoad(int32_t result, const FltFileInfo& identified, int32_t stopAtRow, const KeptRows& rows,
+                         FltBitmap* bitmap) {
+    if (rows.callsOfSeveralRows != 0) std::abort();
+    if (result == ResultSuccess && identified.height > 0 && stopAtRow >= 0 && stopAtRow < identified.height) {
+        std::abort();  // the callback's stop was not passed on
+    }
+    noteAndReleaseLoad(result, rows, bitmap);
+}

@@ -46,6 +46,14 @@ KeptRows rowsLookedAt(const FltFileInfo& info);
 // kernel set up for the bitmap.
 void noteAndReleaseLoad(int32_t result, const KeptRows& rows, FltBitmap* bitmap);
 
+// The bitmap a fuzzed text load fills: storage the host sets up itself when options bit 0 asks or the
+// image is large (a real host would stream it), and the mode from the options' high four bits.
+FltBitmap fuzzedBitmap(const FltFileInfo& identified, uint8_t options);
+// Ends a fuzzed load that may be stopped at stopAtRow (-1 for none): aborts when the module handed over
+// several rows in one call or ignored the callback's stop, then notes and releases it.
+void finishStoppableLoad(int32_t result, const FltFileInfo& identified, int32_t stopAtRow, const KeptRows& rows,
+                         FltBitmap* bitmap);
+
 // What an input did, in words, for the replay program's table: result codes, the records the module
 // filled and checksums of the rows and files it made. Nothing is kept while fuzzing.
 #if defined(_WIN32)

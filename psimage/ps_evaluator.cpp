@@ -507,14 +507,20 @@ int32_t opAload(Evaluator* e) {
 }
 
 // Loops whose turns are known are run turn by turn: forall over an array, for and repeat with numbers.
+// Any other loop gets its operands back, bottom first, and counts as an operator the evaluator does not
+// model.
+int32_t loopOfUnknownTurns(Evaluator* e, const Value* operands, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) push(e, operands[i]);
+    unknownOperator(e, nullptr);
+    return kGoOn;
+}
+
 int32_t opForAll(Evaluator* e) {
     const Value procedure = pop(e);
     const Value array = pop(e);
     if (procedure.kind != ValueKind::Procedure || array.kind != ValueKind::Array || isPoisoned(e, array)) {
-        push(e, array);
-        push(e, procedure);
-        unknownOperator(e, nullptr);
-        return kGoOn;
+        const Value operands[] = {array, procedure};
+        return loopOfUnknownTurns(e, operands, 2);
     }
     for (uint32_t i = 0; i < array.ref.b; ++i) {
         push(e, e->pool[array.ref.a + i]);
@@ -538,12 +544,8 @@ int32_t opFor(Evaluator* e) {
                           : step > 0 ? (limit >= start ? (limit - start) / step + 1 : 0)
                                      : (limit <= start ? (start - limit) / -step + 1 : 0);
     if (turns < 0 || turns > kMaxLoopTurns) {
-        push(e, startValue);
-        push(e, stepValue);
-        push(e, limitValue);
-        push(e, procedure);
-        unknownOperator(e, nullptr);
-        return kGoOn;
+        const Value operands[] = {startValue, stepValue, limitValue, procedure};
+        return loopOfUnknownTurns(e, operands, 4);
     }
     for (int64_t i = 0; i < turns; ++i) {
         push(e, numberValue(start + i * step, 1));
@@ -560,10 +562,8 @@ int32_t opRepeat(Evaluator* e) {
     int64_t count = 0;
     if (procedure.kind != ValueKind::Procedure || !numberOf(countValue, &n) || !exactInteger(n, &count) || count < 0 ||
         count > kMaxLoopTurns) {
-        push(e, countValue);
-        push(e, procedure);
-        unknownOperator(e, nullptr);
-        return kGoOn;
+        const Value operands[] = {countValue, procedure};
+        return loopOfUnknownTurns(e, operands, 2);
     }
     for (int64_t i = 0; i < count; ++i) {
         const int32_t r = runProcedure(e, procedure);

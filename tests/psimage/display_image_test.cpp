@@ -145,13 +145,7 @@ TEST(DisplayImage, EveryVariantLoadsExactly) {
 
 // Damage and lies: the rows before the damage and ResultReadError, or a refusal; never other pixels.
 TEST(DisplayImage, DamagedAndLyingVariants) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        int32_t infoResult;
-        int32_t loadResult;
-        size_t rowsBefore;
-    } cases[] = {
+    const DamagedCase cases[] = {
         {"parameter lines that say more rows than the packets hold",
          withLines(kLevelOneProlog, {"0 0", "2 9", "12", "2 9", "0", "0", "FF000000FF00", "0000FF0A141E"}),
          ResultSuccess, ResultReadError, 2},
@@ -189,16 +183,7 @@ TEST(DisplayImage, DamagedAndLyingVariants) {
          }(),
          ResultBadFormat, 0, 0},
     };
-    for (const auto& c : cases) {
-        const KernelSnapshot before;
-        const WideRun run = readWide(psFile(c.lines));
-        EXPECT_EQ(run.infoResult, c.infoResult) << c.name;
-        if (c.infoResult == ResultSuccess) {
-            EXPECT_EQ(run.loadResult, c.loadResult) << c.name;
-            EXPECT_EQ(run.rows.size(), c.rowsBefore) << c.name;
-        }
-        expectNothingHeld(before, c.name);
-    }
+    for (const DamagedCase& c : cases) expectDamagedCase(c);
 }
 
 // Rows always come in file order; rowOrder says where the first lies on the page.

@@ -119,13 +119,7 @@ TEST(PdfContent, InlineImagesLoadExactly) {
 }
 
 TEST(PdfContent, DamagedAndHostileContent) {
-    const struct {
-        const char* name;
-        std::vector<std::string> lines;
-        int32_t infoResult;
-        int32_t loadResult;
-        size_t rowsBefore;
-    } cases[] = {
+    const DamagedCase cases[] = {
         {"an object painted that the page's resources do not name",
          pdfPage(std::string("/Im1 Do\n") + kRgbImage + "\n"), ResultBadFormat, 0, 0},
         {"a form object painted first", pageWithImageObject(true, "/Form"), ResultBadFormat, 0, 0},
@@ -144,16 +138,7 @@ TEST(PdfContent, DamagedAndHostileContent) {
          pdfPage(std::string(kRgbImage) + "\n", true, 100000), ResultSuccess, ResultSuccess, 2},
         {"a keyword cut inside the inline dictionary", pdfPage("BI /CS /G /W"), ResultBadFormat, 0, 0},
     };
-    for (const auto& c : cases) {
-        const KernelSnapshot before;
-        const WideRun run = readWide(psFile(c.lines));
-        EXPECT_EQ(run.infoResult, c.infoResult) << c.name;
-        if (c.infoResult == ResultSuccess) {
-            EXPECT_EQ(run.loadResult, c.loadResult) << c.name;
-            EXPECT_EQ(run.rows.size(), c.rowsBefore) << c.name;
-        }
-        expectNothingHeld(before, c.name);
-    }
+    for (const DamagedCase& c : cases) expectDamagedCase(c);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "tests/psimage/wide_run.h"
 
+#include <gtest/gtest.h>
+
 #include "filter/entry_points.h"
 #include "filter/result_codes.h"
 #include "kernel/kernel_services.h"
+#include "tests/support/kernel_checks.h"
 #include "tests/support/test_files.h"
 #include "toolkit/harness/filter_requests.h"
 #include "toolkit/harness/standard_callbacks.h"
@@ -78,4 +81,15 @@ std::string hexRows(const WideRun& run) {
         }
     }
     return text;
+}
+
+void expectDamagedCase(const DamagedCase& c) {
+    const KernelSnapshot before;
+    const WideRun run = readWide(psFile(c.lines));
+    EXPECT_EQ(run.infoResult, c.infoResult) << c.name;
+    if (c.infoResult == ResultSuccess) {
+        EXPECT_EQ(run.loadResult, c.loadResult) << c.name;
+        EXPECT_EQ(run.rows.size(), c.rowsBefore) << c.name;
+    }
+    expectNothingHeld(before, c.name);
 }

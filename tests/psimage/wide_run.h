@@ -24,5 +24,16 @@ std::string psFile(const std::vector<std::string>& lines);
 // Reads the file's bytes through the wider pair (letter: through fltInfo and fltLoad); the load runs only
 // when the description succeeded. stopAtRow: the row callback answers 0 there.
 WideRun readWide(const std::string& bytes, bool letter = false, int32_t stopAtRow = -1);
+// A damaged or hostile file: fltInfoEx gives infoResult, and when that is success the load gives
+// loadResult after exactly rowsBefore rows; never other pixels, and nothing is held afterwards.
+struct DamagedCase {
+    const char* name;
+    std::vector<std::string> lines;
+    int32_t infoResult;
+    int32_t loadResult;
+    size_t rowsBefore;
+};
+void expectDamagedCase(const DamagedCase& c);
+
 // The rows as one byte string of hex digits, rows split by '|', for compact expectations.
 std::string hexRows(const WideRun& run);
